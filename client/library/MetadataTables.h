@@ -1,0 +1,78 @@
+// The scanner's tables in the configuration database: FileMetadata_v9 (one
+// row per shared music file), Downloads (files that arrived from peers) and
+// CollectionData; the statements reused for every row, and the transaction
+// that the scanner keeps open and commits at its fixed points and at least
+// every kCommitRows rows or kCommitSeconds seconds of writing.
+#pragma once
+
+#include "platform/lib/sqlite/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MetadataTables {
+  public:
+    static constexpr uint32_t kCommitRows = 1000;
+    static constexpr int64_t kCommitSeconds = 30;
+
+    MetadataTables() = default;
+    MetadataTables(const MetadataTables&) = delete;
+    MetadataTables& operator=(const MetadataTables&) = delete;
+
+    // Drops the tables of older versions, creates the current ones and
+    // prepares the statements. False (logged) when a table cannot be made or
+    // a statement cannot be prepared.
+    [[nodiscard]] bool Init(sqlite3* db);
+    // Finalizes the statements; the database handle is forgotten.
+    void Close();
+    sqlite3* GetDb() const { return m_db; }
+
+    // The 27 columns the row statements name, in their order (all but offset).
+    static const std::vector<std::string>& ColumnNames();
+    static const std::string& InsertText();
+    static const std::string& UpdateText();
+    static const char kPlayCountText[];
+    static const char kSelectByOffsetText[];
+    static const char kDeleteByOffsetText[];
+
+    // The prepared statements, reset and unbound between uses; not prepared
+    // before Init. A writer runs its statement with StepReusedWithRetry and
+    // then calls RowWritten.
+    platform::SqliteStatement& InsertStatement() { return m_insert; }
+    platform::SqliteStatement& UpdateStatement() { return m_update; }
+    platform::SqliteStatement& SelectByOffsetStatement() { return m_selectByOffset; }
+    platform::SqliteStatement& DeleteStatement() { return m_delete; }
+    platform::SqliteStatement& PlayCountStatement() { return m_playCount; }
+
+    // Counts one written row; commits (and opens a new transaction) when
+    // enough rows or time have gone into the open transaction.
+    void RowWritten();
+
+    // SQLite's own transaction state: a statement that SQLite rolled back by
+    // itself leaves no transaction open, whatever was begun before.
+    bool IsInTransaction() const;
+    void BeginTransaction();
+    void EndTransaction();
+
+    // A Downloads row holds this content digest and tag digest.
+    bool IsDownloaded(const std::string& digest, const std::string& tagDigest);
+    bool InsertDownload(const std::string& digest, const std::string& tagDigest);
+
+  private:
+    bool CreateTables();
+    bool PrepareStatements();
+
+    sqlite3* m_db = nullptr;
+    platform::SqliteStatement m_insert;
+    platform::SqliteStatement m_update;
+    platform::SqliteStatement m_selectByOffset;
+    platform::SqliteStatement m_delete;
+    platform::SqliteStatement m_playCount;
+    platform::SqliteStatement m_isDownloaded;
+    platform::SqliteStatement m_insertDownload;
+    uint32_t m_rowsSinceCommit = 0;
+    int64_t m_transactionStart = 0;
+};
