@@ -36,17 +36,27 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 // Opens the configured encoder, gives its parameters to `stream`, creates the
-// file at `path` and writes the container's header. False on any failure.
+// file at `path` and writes the container's header with the muxer's options
+// ("name=value" pairs joined by ':'). False on any failure.
 inline bool StartEncodedFile(AVFormatContext* output, AVStream* stream, AVCodecContext* codec,
-                             const AVCodec* encoder, const std::string& path) {
+                             const AVCodec* encoder, const std::string& path,
+                             const std::string& muxerOptions = "") {
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(codec, encoder, nullptr) < 0 ||
         avcodec_parameters_from_context(stream->codecpar, codec) < 0)
         return false;
     stream->time_base = codec->time_base;
-    return avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-           avformat_write_header(output, nullptr) >= 0;
+    if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    AVDictionary* options = nullptr;
+    if (!muxerOptions.empty() && av_dict_parse_string(&options, muxerOptions.c_str(), "=", ":", 0) < 0) {
+        av_dict_free(&options);
+        return false;
+    }
+    const int result = avformat_write_header(output, &options);
+    av_dict_free(&options);
+    return result >= 0;
 }
 
 } // namespace testsupport
