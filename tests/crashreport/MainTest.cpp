@@ -32,6 +32,10 @@ TEST(HelperProgramTest, AnAssertionInsideTheHelperStartsNoOtherHelper) {
                      {"0", "0", "0", dir.File("Melvane"), dir.File("log"), "32768", "id", "Report: x"},
                      {"break HelperMain", "run", "call (bool)AssertFailed(L\"forced\", \"test\", 1)"});
     ASSERT_NE(std::string::npos, gdb.find("Breakpoint 1, HelperMain")) << gdb;
+    // gdb 13 cannot restore the registers of a processor with AMX state, so
+    // it cannot call into the program there.
+    if (gdb.find("Couldn't write extended state status") != std::string::npos)
+        GTEST_SKIP() << "gdb cannot call a function in a program on this processor";
     // With a debugger attached the assertion ends in SIGTRAP, after its report.
     ASSERT_NE(std::string::npos, gdb.find("SIGTRAP")) << gdb;
     EXPECT_TRUE(endpoint.Requests().empty()) << "the assertion started another helper";
