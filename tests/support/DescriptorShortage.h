@@ -6,7 +6,9 @@
 // from it on is refused, so an open, a socket or an accept fails with
 // EMFILE, root's too; what was opened since stays usable, and its number,
 // once closed, is refused as well. Release or the destructor lifts the
-// limit.
+// limit. Under UndefinedBehaviorSanitizer a call's first type check of an
+// object's class fails while engaged (it reads memory through a new pipe):
+// a test calls what it calls on such an object once before.
 #pragma once
 
 #include "platform/fs/UniqueFd.h"

@@ -417,6 +417,7 @@ TEST_F(TcpConnTest, AnAcceptWithoutADescriptorRestsThePort) {
     };
     Pump pump;
     pump.Add(&server);
+    clock.Advance(0); // see DescriptorShortage on sanitizers
     shortage.Engage();
     for (int shortPause = 0; shortPause < 2; ++shortPause) {
         ASSERT_TRUE(polled());
