@@ -2,14 +2,17 @@
 
 #include "client/net/ConnPreamble.h"
 #include "include/log/Logger.h"
+#include "include/net/SocketError.h"
 #include "include/net/Sockets.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/Resolver.h"
+#include "platform/net/SocketCalls.h"
 #include "platform/time/Clock.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cerrno>
 
 ListenPortTable& ListenPortTable::Get() {
     static ListenPortTable table;
@@ -37,6 +40,15 @@ std::vector<uint16_t> ListenPortTable::Ports() const {
     return ports;
 }
 
+bool ListenPort::IsAcceptPaused() {
+    if (acceptPausedUntilMs == 0)
+        return false;
+    if (platform::MonotonicMs() < acceptPausedUntilMs)
+        return true;
+    acceptPausedUntilMs = 0;
+    return false;
+}
+
 void ListenPortTable::AcceptNew(ListenPort& port) {
     // Connections carried over from earlier passes have had a pass to say
     // what they are; only they make room. What this pass has just accepted
@@ -48,9 +60,27 @@ void ListenPortTable::AcceptNew(ListenPort& port) {
             return;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        platform::UniqueFd fd(acceptSocket(port.listenFd.Get(), reinterpret_cast<sockaddr*>(&peer), &length));
-        if (!fd.IsValid())
+        platform::UniqueFd fd(
+            platform::AcceptCloexec(port.listenFd.Get(), reinterpret_cast<sockaddr*>(&peer), &length));
+        if (!fd.IsValid()) {
+            const int error = errno;
+            if (classifySocketError(error) != SOCKERR_RESOURCES) {
+                errno = error;
+                translateError(-1);
+                return;
+            }
+            // Logged once, however long the shortage lasts.
+            port.acceptPausedUntilMs = platform::MonotonicMs() + ListenPort::kAcceptPauseMs;
+            if (!port.shortageLogged)
+                MVLOG(LOG_ERR, "Port %i cannot accept a connection, error %i; accepting again after %llu ms",
+                      port.port, error, static_cast<unsigned long long>(ListenPort::kAcceptPauseMs));
+            port.shortageLogged = true;
             return;
+        }
+        if (port.shortageLogged) {
+            MVLOG(LOG_INFO, "Port %i accepts connections again", port.port);
+            port.shortageLogged = false;
+        }
         if (setNonBlocking(fd.Get()) != 0)
             continue;
         if (full) {
@@ -208,7 +238,7 @@ void TcpConn::FillListenFdSets(SocketSet& readSet, int& maxFd) {
     for (uint16_t number : table.Ports()) {
         ListenPort* port = table.Find(number);
         const int listenFd = port->listenFd.Get();
-        if (listenFd != -1 && readSet.Add(listenFd) && listenFd > maxFd)
+        if (listenFd != -1 && !port->IsAcceptPaused() && readSet.Add(listenFd) && listenFd > maxFd)
             maxFd = listenFd;
         for (const PendingConn& pending : port->pending) {
             TcpConn& conn = *pending.conn;

@@ -27,6 +27,10 @@ struct ListenPort {
     // accept: a peer that trickles bytes must not hold a place for good.
     static constexpr int64_t kIdentifyTimeoutSecs = 60;
     static constexpr int kBacklog = 10;
+    // After an accept failed for want of a descriptor or memory, the listen
+    // socket rests this long: the connection that waits keeps it readable,
+    // and every poll would return at once.
+    static constexpr uint64_t kAcceptPauseMs = 1000;
 
     uint16_t port = 0;
     platform::UniqueFd listenFd;
@@ -39,8 +43,16 @@ struct ListenPort {
     // The listening connection that set the factory; the factory goes when
     // it leaves, since its context may go with it.
     const TcpConn* httpListener = nullptr;
+    // Monotonic milliseconds until which the listen socket is not polled
+    // (0: it is).
+    uint64_t acceptPausedUntilMs = 0;
+    // The shortage that paused accepting has been logged; a working accept
+    // clears it.
+    bool shortageLogged = false;
 
     bool IsUnused() const { return appConns.empty() && httpFactory == nullptr; }
+    // Whether the listen socket rests now; clears a pause that is over.
+    bool IsAcceptPaused();
 };
 
 class ListenPortTable {
@@ -53,7 +65,8 @@ class ListenPortTable {
     void Remove(uint16_t port);
     std::vector<uint16_t> Ports() const;
 
-    // Accepts what waits on the port's listen socket.
+    // Accepts what waits on the port's listen socket; a shortage of
+    // descriptors or memory pauses accepting on the port.
     static void AcceptNew(ListenPort& port);
     // Hands a pending connection to its owner when it has said what it is;
     // true when the pending record is done with.

@@ -172,11 +172,18 @@ class FileTransfer {
     void FinishReceive();
     void FinishDownload();
     // Embeds the UITS tag into the finished temporary file; false when the
-    // transfer then failed (TS_UITS_FAILED). A file whose content the tag
-    // changed is deleted.
+    // transfer then failed (TS_UITS_FAILED, or TS_READ_ERROR when the tagged
+    // file cannot be read back). A file whose content the tag changed is
+    // deleted.
     bool EmbedTag();
-    // The finished temporary file has the content the server named.
-    bool HasExpectedContent();
+    enum ContentCheck {
+        CONTENT_EXPECTED,
+        CONTENT_DIFFERS,
+        // The file could not be opened: nothing is known of its content.
+        CONTENT_UNREAD,
+    };
+    // Whether the finished temporary file has the content the server named.
+    ContentCheck CheckContent();
     // Deletes the temporary file, reports the mismatch and finishes with
     // TS_HASH_DIFF.
     void RejectContent();

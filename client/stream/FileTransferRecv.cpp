@@ -12,6 +12,8 @@
 #include "include/fs/FileCmds.h"
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
+#include "include/text/Utf8.h"
+#include "platform/fs/FileOps.h"
 
 #include <unistd.h>
 
@@ -29,7 +31,11 @@ int FileTransfer::StartReceiving() {
         return TS_OPEN_FAILED;
     }
     m_md = TempFileRecord(m_tempPath, m_filePath);
-    const ResumePoint point = ProbeTempFile(m_md);
+    ResumePoint point;
+    if (!ProbeTempFile(m_md, point)) {
+        MVLOG(LOG_ERR, "Could not open file for transfer");
+        return TS_OPEN_FAILED;
+    }
     m_tagDone = point.tagDone;
     m_resumeOffset = point.resumeOffset;
     m_fd.Reset(OpenTempFile(m_tempPath, point.startPos));
@@ -140,8 +146,15 @@ void FileTransfer::FinishReceive() {
 
 void FileTransfer::FinishDownload() {
     Close();
-    if (!HasExpectedContent()) {
+    switch (CheckContent()) {
+    case CONTENT_EXPECTED:
+        break;
+    case CONTENT_DIFFERS:
         RejectContent();
+        return;
+    case CONTENT_UNREAD:
+        // The file stays: a later try resumes from it.
+        SetFinishedWithCode(TS_READ_ERROR);
         return;
     }
     if (!m_start.uitsTag.empty() && !EmbedTag())
@@ -165,28 +178,40 @@ bool FileTransfer::EmbedTag() {
     // The tag library may find a tag where our reading finds audio (a stray
     // byte before "ID3"): then the file it saved is no longer the content
     // the server named, and it is of no use for a later try either.
-    if (!HasExpectedContent()) {
+    switch (CheckContent()) {
+    case CONTENT_EXPECTED:
+        return true;
+    case CONTENT_DIFFERS:
         MVLOG(LOG_ERR, "Embedding UITS Tag for %ls changed its content", m_tempPath.c_str());
         (void)deleteFile(m_tempPath, true);
         SetFinishedWithCode(TS_UITS_FAILED);
         return false;
+    case CONTENT_UNREAD:
+        SetFinishedWithCode(TS_READ_ERROR);
+        return false;
     }
-    return true;
+    return false;
 }
 
-bool FileTransfer::HasExpectedContent() {
+FileTransfer::ContentCheck FileTransfer::CheckContent() {
     m_md = TempFileRecord(m_tempPath, m_filePath);
+    platform::UniqueFd file(platform::OpenRegularFileRead(WideToUtf8(m_tempPath), nullptr));
+    if (!file.IsValid()) {
+        MVLOG(LOG_ERR, "Could not open the download %ls to check its content, errno %i", m_tempPath.c_str(),
+              errno);
+        return CONTENT_UNREAD;
+    }
     uint64_t fileSetID = 0;
-    if (!m_md.ReadQuickInfo() || !FileSetIdOfDigest(m_md.GetDigest(), fileSetID)) {
+    if (!m_md.ReadQuickInfo(file.Get()) || !FileSetIdOfDigest(m_md.GetDigest(), fileSetID)) {
         MVLOG(LOG_ERR, "Could not read the content of the download %ls", m_tempPath.c_str());
-        return false;
+        return CONTENT_DIFFERS;
     }
     if (fileSetID != m_start.fileSetID) {
         MVLOG(LOG_ERR, "Digest mismatch in download %ls, %llx vs %llx", m_tempPath.c_str(),
               static_cast<unsigned long long>(fileSetID), static_cast<unsigned long long>(m_start.fileSetID));
-        return false;
+        return CONTENT_DIFFERS;
     }
-    return true;
+    return CONTENT_EXPECTED;
 }
 
 void FileTransfer::RejectContent() {

@@ -1,4 +1,5 @@
 #include "client/library/FileScanner.h"
+#include "client/library/SharedFile.h"
 #include "client/media/FileMetaData.h"
 #include "client/stream/Encoder.h"
 #include "client/stream/HttpConn.h"
@@ -10,6 +11,7 @@
 #include "platform/fs/FileOps.h"
 #include "platform/time/Clock.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,11 +33,30 @@ uint32_t ReadId(const std::string& text) {
     return static_cast<uint32_t>(id);
 }
 
-// Opens a song's file as the library lists it; the entry may have been
-// replaced since the last scan, so a link, a folder or anything else that
-// is not a regular file is refused, as the scanner would refuse it.
-platform::UniqueFd OpenListedFile(const std::wstring& path, int64_t& size) {
-    return platform::UniqueFd(platform::OpenRegularFileRead(WideToUtf8(path), &size));
+// Opens a song's file as the library lists it. The entry may have been
+// replaced since the last scan, so a folder or anything else that is not a
+// regular file is refused, as the scanner would refuse it, and a link is
+// followed only to the file the scan listed through it: a regular file of
+// the listed size and modification time. A link put in place of a listed
+// song names another file and is refused (ELOOP).
+platform::UniqueFd OpenListedFile(FileScanner& scanner, const std::wstring& path, int64_t& size) {
+    const std::string utf8 = WideToUtf8(path);
+    platform::UniqueFd file(platform::OpenRegularFileRead(utf8, &size));
+    if (file.IsValid() || errno != ELOOP)
+        return file;
+    struct stat reached {};
+    file.Reset(platform::OpenRegularFileReadFollowing(utf8, &reached));
+    if (!file.IsValid())
+        return file;
+    const SharedFile* listed = scanner.FindFileByCfId(scanner.GetCfIdForPath(path));
+    if (!listed || !listed->MatchesStat(reached)) {
+        MVLOG(LOG_ERR, "%ls is a link to a file the scan did not list", path.c_str());
+        file.Reset();
+        errno = ELOOP;
+        return file;
+    }
+    size = static_cast<int64_t>(reached.st_size);
+    return file;
 }
 
 } // namespace
@@ -60,7 +81,7 @@ bool HttpConn::SendSongResponse(const std::string& name, const HttpRequest& requ
         MVLOG(LOG_ERR, "Could not get songID %i from scanner", static_cast<int>(m_songID));
         return FailRequest(HTTP_BAD_REQUEST, HCR_SERVER_FAILURE);
     }
-    platform::UniqueFd file = OpenListedFile(path, m_fileContentLength);
+    platform::UniqueFd file = OpenListedFile(*m_scanner, path, m_fileContentLength);
     // A file deleted since the scan, like an empty one, has no size to send.
     const bool gone = !file.IsValid() && errno == ENOENT;
     if (!file.IsValid() && !gone) {
@@ -121,7 +142,7 @@ bool HttpConn::SendArt(const HttpRequest& request, uint32_t fileId) {
     int64_t size = 0;
     platform::UniqueFd file;
     if (m_scanner && m_scanner->GetSongFile(m_songID, fileId, path, encType))
-        file = OpenListedFile(path, size);
+        file = OpenListedFile(*m_scanner, path, size);
     if (!file.IsValid())
         return FailRequest(HTTP_NOT_FOUND, HCR_REFUSED);
     FileMetaData metadata;

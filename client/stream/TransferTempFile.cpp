@@ -52,50 +52,55 @@ FileMetaData TempFileRecord(const std::wstring& tempPath, const std::wstring& de
 
 namespace {
 
-// Finds where the audio data of a partial file begin, as the sender finds
-// them, without the full analysis (a partial file has no length or bit rate):
-// MP3 after the ID3v2 tag at the first frame header, MPEG-4 at the payload
-// of the first "mdat" box, which runs past the partial file's end.
-bool FindPartialDataOffset(const std::wstring& path, uint32_t encType, uint64_t& dataOffset, uint64_t& size) {
-    int64_t fileSize = 0;
-    platform::UniqueFd fd(platform::OpenRegularFileRead(WideToUtf8(path), &fileSize));
-    if (!fd.IsValid())
-        return false;
-    size = static_cast<uint64_t>(fileSize);
+// Finds where the audio data of a partial file, open as `fd` and `size`
+// bytes long, begin, as the sender finds them, without the full analysis (a
+// partial file has no length or bit rate): MP3 after the ID3v2 tag at the
+// first frame header, MPEG-4 at the payload of the first "mdat" box, which
+// runs past the partial file's end.
+bool FindPartialDataOffset(int fd, uint32_t encType, uint64_t size, uint64_t& dataOffset) {
     const bool found = encType == MP3
-                           ? FindFrameSync(fd.Get(), readID3v2Head(fd.Get()), dataOffset)
-                           : FindTopLevelBoxInFile(fd.Get(), size, "mdat", dataOffset, MP4_BOX_MAY_BE_CUT);
+                           ? FindFrameSync(fd, readID3v2Head(fd), dataOffset)
+                           : FindTopLevelBoxInFile(fd, size, "mdat", dataOffset, MP4_BOX_MAY_BE_CUT);
     return found && dataOffset <= size;
 }
 
 } // namespace
 
-ResumePoint ProbeTempFile(FileMetaData& md) {
-    ResumePoint point;
+bool ProbeTempFile(FileMetaData& md, ResumePoint& point) {
+    point = ResumePoint();
     const std::wstring tempPath = md.GetFullPath();
-    if (!pathExists(tempPath))
-        return point;
+    int64_t fileSize = 0;
+    platform::UniqueFd fd(platform::OpenRegularFileRead(WideToUtf8(tempPath), &fileSize));
+    if (!fd.IsValid()) {
+        const int error = errno;
+        if (platform::IsNoSuchFile(error))
+            return true;
+        // Out of descriptors, say: what the file holds may still be good.
+        MVLOG(LOG_ERR, "Could not open temp file %ls, errno %i; keeping it", tempPath.c_str(), error);
+        return false;
+    }
     uint64_t dataOffset = 0;
-    uint64_t size = 0;
+    uint64_t size = static_cast<uint64_t>(fileSize);
     bool usable = false;
     if (md.GetEncType() == MP3 || md.GetEncType() == AAC) {
-        usable = FindPartialDataOffset(tempPath, md.GetEncType(), dataOffset, size);
-    } else if (md.ReadQuickInfo()) {
+        usable = FindPartialDataOffset(fd.Get(), md.GetEncType(), size, dataOffset);
+    } else if (md.ReadQuickInfo(fd.Get())) {
         dataOffset = md.GetDataOffset();
         size = md.size;
         usable = true;
     }
     if (!usable) {
         MVLOG(LOG_ERR, "Could not load metadata from temp file %ls, deleting it", tempPath.c_str());
+        fd.Reset();
         (void)deleteFile(tempPath, true);
-        return point;
+        return true;
     }
     // What is physically there counts, not what an analysis calls audio: a
     // trailing block that looks like a tag must not be asked for twice.
     point.tagDone = true;
     point.resumeOffset = static_cast<int64_t>(size - dataOffset);
     point.startPos = static_cast<int64_t>(size);
-    return point;
+    return true;
 }
 
 int OpenTempFile(const std::wstring& path, int64_t startPos) {

@@ -35,10 +35,11 @@ struct ResumePoint {
 // destination's name (its own name says nothing of its type).
 FileMetaData TempFileRecord(const std::wstring& tempPath, const std::wstring& destination);
 
-// Looks at what an earlier try left in the record's file: the tag region
-// must be there whole. A file that does not read as its type is deleted, and
-// the download starts afresh.
-ResumePoint ProbeTempFile(FileMetaData& record);
+// Looks at what an earlier try left in the record's file, into `point`: the
+// tag region must be there whole. A file that was read and does not read as
+// its type is deleted, and the download starts afresh. False (logged) when
+// the file is there but cannot be opened: it is kept for a later try.
+[[nodiscard]] bool ProbeTempFile(FileMetaData& record, ResumePoint& point);
 
 // Opens the temporary file for writing at `startPos` (0600, never through a
 // link); at 0 it is emptied. -1 (logged) on failure.

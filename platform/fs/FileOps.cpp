@@ -176,16 +176,37 @@ int OpenCloexec(const std::string& path, int flags, int mode) noexcept {
     return OpenCloexec(path.c_str(), flags, mode);
 }
 
+namespace {
+
+// Opens `path` for reading with `flags` added, when it is a regular file.
+int OpenRegularFile(const std::string& path, int flags, struct stat& st) noexcept {
+    // Non-blocking, so that a FIFO is not waited on before it is refused.
+    const int fd = KeepIfRegularFile(OpenCloexec(path, O_RDONLY | O_NONBLOCK | flags), st);
+    if (fd >= 0)
+        (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 int OpenRegularFileRead(const std::string& path, int64_t* size) noexcept {
     struct stat st {};
-    // Non-blocking, so that a FIFO is not waited on before it is refused.
-    const int fd = KeepIfRegularFile(OpenCloexec(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK), st);
-    if (fd < 0)
-        return -1;
-    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (size)
+    const int fd = OpenRegularFile(path, O_NOFOLLOW, st);
+    if (fd >= 0 && size)
         *size = static_cast<int64_t>(st.st_size);
     return fd;
+}
+
+int OpenRegularFileReadFollowing(const std::string& path, struct stat* st) noexcept {
+    struct stat record {};
+    const int fd = OpenRegularFile(path, 0, record);
+    if (fd >= 0 && st)
+        *st = record;
+    return fd;
+}
+
+bool IsNoSuchFile(int error) noexcept {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 int ReadFileLimited(const std::string& path, size_t limit, std::string* data) noexcept {

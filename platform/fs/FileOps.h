@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // Writes all of `data`, retrying short writes and interruptions. Allocates
@@ -32,6 +34,14 @@ int RenameNoReplaceWithinFileSystem(int fromDir, const char* from, int toDir, co
 // own record. Its size goes to `*size` (when given). The new descriptor, or
 // -1.
 int OpenRegularFileRead(const std::string& path, int64_t* size) noexcept;
+// The same through a link as its last element too, for a caller that checks
+// by the file's record (to `*st`) that it reached the file it expects.
+int OpenRegularFileReadFollowing(const std::string& path, struct stat* st) noexcept;
+
+// Whether a failed call's `error` says the file is not there: ENOENT, or
+// ENOTDIR where an element of the path is not a folder. Any other failure
+// says nothing of whether it is.
+bool IsNoSuchFile(int error) noexcept;
 
 // Renames `from` to `to` without ever replacing an existing `to` (EEXIST).
 // Across file systems the file is copied to a hidden name beside `to`

@@ -5,6 +5,8 @@
 #include "include/net/Sockets.h"
 #include "platform/fs/UniqueFd.h"
 #include "platform/lib/openssl/SslContext.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/DescriptorShortage.h"
 #include "tests/support/LoopbackSockets.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
@@ -391,6 +393,49 @@ TEST_F(TcpConnTest, OverTheCapTheOldestUnidentifiedConnectionMakesRoom) {
     SendRaw(peers[extras], Preamble(L"expected") + "hi");
     peers.push_back(ConnectRaw(port));
     EXPECT_TRUE(pump.Until([&] { return server.inBuf.GetNumUsedBytes() == 2; }));
+}
+
+// With no descriptor left, a waiting connection cannot be accepted and keeps
+// the listen socket readable: the port rests for a while instead of being
+// polled at once again, says so once, and takes the connection when
+// descriptors are back.
+TEST_F(TcpConnTest, AnAcceptWithoutADescriptorRestsThePort) {
+    testsupport::ManualClock clock;
+    testsupport::CapturedLog log;
+    testsupport::DescriptorShortage shortage;
+    const uint16_t port = FreePort();
+    TcpConn server;
+    server.ListenForApp(L"expected", port);
+    platform::UniqueFd peer = ConnectRaw(port);
+    SendRaw(peer, Preamble(L"expected") + "hi");
+    const int listenFd = ListenPortTable::Get().Find(port)->listenFd.Get();
+    auto polled = [&] {
+        SocketSet readSet;
+        int maxFd = -1;
+        TcpConn::FillListenFdSets(readSet, maxFd);
+        return readSet.Contains(listenFd);
+    };
+    Pump pump;
+    pump.Add(&server);
+    clock.Advance(0); // see DescriptorShortage on sanitizers
+    shortage.Engage();
+    for (int shortPause = 0; shortPause < 2; ++shortPause) {
+        ASSERT_TRUE(polled());
+        for (int i = 0; i < 5; ++i)
+            pump.Pass();
+        EXPECT_FALSE(polled());
+        clock.Advance(ListenPort::kAcceptPauseMs - 1);
+        EXPECT_FALSE(polled());
+        clock.Advance(1);
+    }
+    // One accept a pause, in ten passes; the shortage said once.
+    EXPECT_EQ(2, log.Count("Detected new connection on port"));
+    EXPECT_EQ(0, log.Count("Too many open files"));
+    shortage.Release();
+    ASSERT_TRUE(pump.Until([&] { return server.inBuf.GetNumUsedBytes() == 2; }));
+    EXPECT_EQ(TC_CONNECTED, server.GetState());
+    EXPECT_EQ(1, log.Count("cannot accept a connection"));
+    EXPECT_EQ(1, log.Count("accepts connections again"));
 }
 
 namespace {

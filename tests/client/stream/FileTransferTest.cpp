@@ -3,8 +3,10 @@
 // checks of the content and the files left behind.
 #include "tests/client/stream/TransferHarness.h"
 
+#include "client/core/ReportThread.h"
 #include "client/stream/TransferTempFile.h"
 #include "include/fs/PathUtil.h"
+#include "tests/support/DescriptorShortage.h"
 #include "tests/support/media/M4aFixture.h"
 
 #include <gtest/gtest.h>
@@ -176,10 +178,18 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
         std::string name;
         std::optional<size_t> leftBytes; // of the file, in the temporary file
         std::vector<std::tuple<uint32_t, uint32_t, int64_t, int64_t>> requests; // type, mesgLen, start, count
+        // A try before, with no descriptor left, could not open the file.
+        bool triedWithoutDescriptors = false;
     };
     const std::vector<Case> cases = {
         {"new", file, "song.mp3", std::nullopt, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
         {"audio there", file, "song.mp3", kFixtureTagBytes + 5000, {{3, 22 + 16, 5000, -1}}},
+        {"audio there, a try before without descriptors",
+         file,
+         "song.mp3",
+         kFixtureTagBytes + 5000,
+         {{3, 22 + 16, 5000, -1}},
+         true},
         // Part of the tag region only: the file goes, the download starts afresh.
         {"part of the tag", file, "song.mp3", 1000, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
         {"new m4a", m4aLast, "song.m4a", std::nullopt, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
@@ -206,6 +216,16 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
             fs::create_directories(h.dir.File("cache/Melvane/tmp"));
             WriteFileText(h.TempFile(id), c.file.substr(0, *c.leftBytes));
         }
+        if (c.triedWithoutDescriptors) {
+            FileTransfer before(&h.ui);
+            const TransferStart start =
+                h.Download("", c.name, id, static_cast<uint32_t>(c.file.size()), TransferHarness::FreePort());
+            DescriptorShortage shortage;
+            shortage.Engage();
+            const int started = before.StartActive(start);
+            shortage.Release();
+            EXPECT_EQ(TS_OPEN_FAILED, started);
+        }
         PeerDownload download(h, h.Download("", c.name, id, static_cast<uint32_t>(c.file.size())), c.file,
                               DataStart(c.file, c.name));
         ASSERT_TRUE(h.RunToEnd(download.transfer, download.Step()));
@@ -219,29 +239,46 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
     }
 }
 
-TEST_F(FileTransferTest, ADownloadThatDiffersIsDeletedAndReported) {
+// One whose content cannot be read back (no descriptor left) is neither:
+// it stays for a later try, and the transfer ends with a read error.
+TEST_F(FileTransferTest, ADownloadThatDiffersIsDeletedAndReportedOneUnreadIsKept) {
     SetHelperPath(Utf8ToWide(MELVANE_FAKE_HELPER));
     TempDir reportDir;
     ScopedEnv helperOut("MELVANE_FAKE_HELPER_OUT", reportDir.File("reports.txt"));
+    const std::vector<std::string> kept = {"cache/Melvane/tmp/mv-7-" + std::to_string(fileSetID) + ".temp"};
     struct Case {
         const char* what;
         int64_t countDelta;
         bool wrongDigest;
         uint64_t serverFileSetId;
+        bool noDescriptors;
+        int code;
+        std::vector<std::string> left;
     };
-    for (const Case& c : {Case{"count", 1, false, fileSetID}, Case{"digest", 0, true, fileSetID},
-                          Case{"content", 0, false, fileSetID + 1}}) {
+    for (const Case& c : {Case{"count", 1, false, fileSetID, false, TS_HASH_DIFF, {}},
+                          Case{"digest", 0, true, fileSetID, false, TS_HASH_DIFF, {}},
+                          Case{"content", 0, false, fileSetID + 1, false, TS_HASH_DIFF, {}},
+                          Case{"no descriptors", 0, false, fileSetID, true, TS_READ_ERROR, kept}}) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(h.dir.File("cache"));
+        DescriptorShortage shortage;
         PeerDownload download(h, h.Download("", "song.mp3", c.serverFileSetId, size), file);
         download.sender.dataCountDelta = c.countDelta;
         download.sender.wrongDataDigest = c.wrongDigest;
-        ASSERT_TRUE(h.RunToEnd(download.transfer, download.Step()));
-        EXPECT_EQ(TS_HASH_DIFF, download.transfer.GetResult());
-        EXPECT_TRUE(h.WrittenFiles().empty());
+        // Once the peer is connected, nothing but the check opens a file.
+        ASSERT_TRUE(h.RunToEnd(download.transfer, [&] {
+            download.Step()();
+            if (c.noDescriptors && download.peer.IsConnected() && !shortage.IsEngaged())
+                shortage.Engage();
+        }));
+        shortage.Release();
+        EXPECT_EQ(c.code, download.transfer.GetResult());
+        EXPECT_EQ(c.left, h.WrittenFiles());
+        for (const std::string& left : c.left)
+            EXPECT_TRUE(file == ReadFileText(h.dir.File(left))) << left;
     }
-    EXPECT_TRUE(WaitUntil([&] {
-        return Occurrences(ReadFileText(reportDir.File("reports.txt")), "Report: Hash Mismatch") == 3;
-    }));
+    EXPECT_TRUE(WaitForBackgroundReports(static_cast<uint32_t>(kWaitTimeout.count())));
+    EXPECT_EQ(3u, Occurrences(ReadFileText(reportDir.File("reports.txt")), "Report: Hash Mismatch"));
 }
 
 TEST_F(FileTransferTest, StartRefusesWhatItCannotSendOrWhereItMustNotWrite) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vorbis/vorbisenc.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,15 +117,19 @@ TEST(SongStreamTest, AacIsAlwaysSentWhole) {
 }
 
 // A request by file id alone names no song to seek in, and an MP3 that
-// shares its song with another copy starts at its own audio.
+// shares its song with another copy starts at its own audio. A song the
+// scan listed through a link (into another folder) is the file it names.
 TEST(SongStreamTest, TheFileTheRequestNamesIsSentFromItsOwnAudioStart) {
     StreamHarness h;
     const std::string unknown = h.WriteSong("unknown.mp3", 100, 1000);
     const std::string first = h.WriteSong("first.mp3", 100, 100);
     const std::string second = h.WriteSong("second.mp3", 100, 6000);
+    const std::string elsewhere = h.WriteSong("../elsewhere.mp3", 100, 3000);
+    std::filesystem::create_symlink(h.lib.music + "/../elsewhere.mp3", h.lib.music + "/linked.mp3");
     h.Start();
     h.GiveSongId("first.mp3", 9);
     h.GiveSongId("second.mp3", 9);
+    h.GiveSongId("linked.mp3", 10);
     ASSERT_NE(AudioStart(first), AudioStart(second));
     const struct {
         std::string song;
@@ -134,6 +139,7 @@ TEST(SongStreamTest, TheFileTheRequestNamesIsSentFromItsOwnAudioStart) {
         {"0", "cfID=" + std::to_string(h.lib.CfId("unknown.mp3")), unknown},
         {"9", "cfID=" + std::to_string(h.lib.CfId("second.mp3")), second},
         {"9", "CFID=" + std::to_string(h.lib.CfId("first.mp3")), first},
+        {"10", "", elsewhere},
     };
     for (const auto& c : cases) {
         const std::string request = h.Request(c.song, c.query, {"Range: bytes=100-"});
@@ -143,16 +149,21 @@ TEST(SongStreamTest, TheFileTheRequestNamesIsSentFromItsOwnAudioStart) {
 }
 
 // Songs replaced since the scan by a link (to a file of the user's beside
-// the music folder, audio with a cover as it happens), a folder or a FIFO
-// are refused before any header, as the scanner would refuse them; one
-// deleted since the scan has no size to send.
+// the music folder, audio with a cover as it happens, of the song's size but
+// older, or of another size), a folder or a FIFO are refused before any
+// header, as the scanner would refuse them; one deleted since the scan has
+// no size to send.
 TEST(SongStreamTest, FailedSongRequestsGetExactlyOneErrorLine) {
     StreamHarness h;
     h.WriteSong("bare.mp3", 20);
     h.WriteSong("emptied.mp3", 20);
     testsupport::WriteFileText(h.lib.music + "/noise.mp3", std::string(5000, 'n'));
     h.WriteSong("../key.mp3", 20, 0, 1000);
-    for (const char* name : {"linked.mp3", "folder.mp3", "fifo.mp3", "deleted.mp3"})
+    std::filesystem::last_write_time(h.lib.music + "/../key.mp3",
+                                     std::filesystem::last_write_time(h.lib.music + "/../key.mp3") -
+                                         std::chrono::hours(24));
+    h.WriteSong("../longer.mp3", 21, 0, 1000);
+    for (const char* name : {"linked.mp3", "relinked.mp3", "folder.mp3", "fifo.mp3", "deleted.mp3"})
         h.WriteSong(name, 20, 0, 1000);
     h.Start();
     h.GiveSongId("bare.mp3", 12);
@@ -162,9 +173,12 @@ TEST(SongStreamTest, FailedSongRequestsGetExactlyOneErrorLine) {
     h.GiveSongId("folder.mp3", 33);
     h.GiveSongId("fifo.mp3", 34);
     h.GiveSongId("deleted.mp3", 35);
+    h.GiveSongId("relinked.mp3", 36);
     std::filesystem::resize_file(h.lib.music + "/emptied.mp3", 0);
     h.lib.Remove("linked.mp3");
     std::filesystem::create_symlink(h.lib.music + "/../key.mp3", h.lib.music + "/linked.mp3");
+    h.lib.Remove("relinked.mp3");
+    std::filesystem::create_symlink(h.lib.music + "/../longer.mp3", h.lib.music + "/relinked.mp3");
     h.lib.Remove("folder.mp3");
     std::filesystem::create_directory(h.lib.music + "/folder.mp3");
     h.lib.Remove("fifo.mp3");
@@ -188,6 +202,7 @@ TEST(SongStreamTest, FailedSongRequestsGetExactlyOneErrorLine) {
         {"32", "", "500 Internal Server Error", "Unable to open " + h.lib.music + "/linked.mp3"},
         {"32", "os=ogg", "500 Internal Server Error"},
         {"32", "art=1", "404 File not found"},
+        {"36", "", "500 Internal Server Error", "Unable to open " + h.lib.music + "/relinked.mp3"},
         {"33", "", "500 Internal Server Error"},
         {"34", "", "500 Internal Server Error"},
         {"34", "art=1", "404 File not found"},
