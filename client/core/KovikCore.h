@@ -73,6 +73,8 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     static constexpr int64_t kOneTimeRetrySecs = 60;
     static constexpr int kMaxPlayCountsPerReport = 900;
     static constexpr int kMaxFatalChars = 1024;
+    // How often a stored share list that could not be read is read again.
+    static constexpr int64_t kShareLoadRetrySecs = 10;
     // Rows of Actions_v1.
     static constexpr char kActionMusicSearch[] = "musicSearch";
     static constexpr char kActionInitialPlayCount[] = "initialPlayCount";
@@ -171,13 +173,25 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     static bool CreateSharesTable(sqlite3* db);
     static bool CreateActionsTable(sqlite3* db);
     static bool CreateAccountsTable(sqlite3* db);
-    // The count, or -1 (notFound set when the row is missing).
+    // The count, or -1: notFound set when the row is missing, not when the
+    // read failed (logged).
     static int GetActionCount(sqlite3* db, const char* name, bool& notFound);
+    // A one-off action never done yet; false (logged) when its counter cannot
+    // be read, so a failed read never runs it again.
+    static bool IsActionDue(sqlite3* db, const char* name);
     static bool IncrementAction(sqlite3* db, const char* name);
     bool LoadAccount(std::wstring& username, std::wstring& password, std::wstring& token);
     bool SaveAccount(const std::wstring& username, const std::wstring& password, const std::wstring& token);
+    // Replaces the shares in memory with the stored ones, less those whose
+    // path is gone. False (logged) when the stored list could not be read:
+    // the shares in memory then stay as they were.
     bool LoadShares();
+    // Replaces the stored list; refused while it was never read.
     bool SaveShares();
+    // The stored list has been read (or the user has set one). Until then it
+    // is read again every kShareLoadRetrySecs; on success the monitor and the
+    // scanner get it.
+    bool SharesKnown();
 
     // ---- state, for the UI and tests ----
     int GetAccountState() const { return m_accountState; }
@@ -234,6 +248,10 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     uint32_t m_statusBits = 0;
     std::vector<std::wstring> m_shares;
     Mutex m_sharesLock;
+    // Nothing signs in, scans or saves the shares before the stored list was
+    // read: a scan without it would sweep every song, a save would lose it.
+    bool m_sharesLoaded = false;
+    int64_t m_nextShareLoadTime = 0;
     int64_t m_nextPlayCountTime = 0;
     bool m_playCountsEnabled = false;
     uint32_t m_playCountHours = 0;

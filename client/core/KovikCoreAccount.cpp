@@ -19,6 +19,10 @@ std::wstring KovikCore::GetOneTimeFilePath() const {
 
 void KovikCore::StepAccountState() {
     if (m_accountState == NONE) {
+        // A session's scans need the stored shares: with none they would
+        // sweep every song.
+        if (!SharesKnown())
+            return;
         std::wstring user, secret;
         const std::wstring oneTimePath = GetOneTimeFilePath();
         const bool haveFile = ReadOneTimeFile(oneTimePath, user, secret);
@@ -87,8 +91,7 @@ void KovikCore::OnAccountAnswer(int result, const std::wstring& credential, int 
         const std::wstring oneTimePath = GetOneTimeFilePath();
         if (!oneTimePath.empty() && fileExists(oneTimePath))
             (void)deleteFile(oneTimePath, true);
-        bool notFound = false;
-        if (GetActionCount(m_configDb.Get(), kActionMusicSearch, notFound) <= 0)
+        if (IsActionDue(m_configDb.Get(), kActionMusicSearch))
             StartMusicSearch();
         (void)SaveShares();
         PostStartRequest();

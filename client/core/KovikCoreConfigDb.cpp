@@ -5,16 +5,33 @@
 #include "client/library/FileScanner.h"
 #include "include/db/Savepoint.h"
 #include "include/db/StatementHelpers.h"
-#include "include/fs/FileCmds.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
+#include "platform/time/Clock.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 std::wstring ColumnText(sqlite3_stmt* statement, int column) {
     return Utf8ToWide(ColumnString(statement, column));
+}
+
+// Only a share whose path is no longer there is dropped. Any other failed
+// check (a mount whose server is gone, a parent folder whose permissions
+// changed) keeps it: the scan then keeps its songs too.
+bool ShareIsGone(const std::wstring& path) {
+    struct stat st {};
+    if (lstat(WideToUtf8(path).c_str(), &st) == 0)
+        return false;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return true;
+    MVLOG(LOG_ERR, "Could not check the share %ls, errno %i; it is kept", path.c_str(), error);
+    return false;
 }
 
 } // namespace
@@ -66,11 +83,24 @@ int KovikCore::GetActionCount(sqlite3* db, const char* name, bool& notFound) {
         MVLOG(LOG_ERR, "Could not read action %s: %s", name, sqlite3_errmsg(db));
         return -1;
     }
-    if (statement.Step() != SQLITE_ROW) {
+    const int res = statement.Step();
+    if (res == SQLITE_ROW)
+        return sqlite3_column_int(statement.Get(), 0);
+    if (res == SQLITE_DONE)
         notFound = true;
-        return -1;
+    else
+        MVLOG(LOG_ERR, "Could not read action %s, res %i: %s", name, res, sqlite3_errmsg(db));
+    return -1;
+}
+
+bool KovikCore::IsActionDue(sqlite3* db, const char* name) {
+    bool notFound = false;
+    const int count = GetActionCount(db, name, notFound);
+    if (count == -1 && !notFound) {
+        MVLOG(LOG_ERR, "Skipping the one-off action %s: its counter could not be read", name);
+        return false;
     }
-    return sqlite3_column_int(statement.Get(), 0);
+    return count <= 0;
 }
 
 bool KovikCore::IncrementAction(sqlite3* db, const char* name) {
@@ -115,32 +145,62 @@ bool KovikCore::SaveAccount(const std::wstring& username, const std::wstring& pa
 }
 
 bool KovikCore::LoadShares() {
+    sqlite3* db = m_configDb.Get();
     platform::SqliteStatement statement;
-    if (statement.Prepare(m_configDb.Get(), "select path, download from Shares_v1 order by rowid") !=
-        SQLITE_OK) {
-        MVLOG(LOG_ERR, "Could not read Shares_v1: %s", sqlite3_errmsg(m_configDb.Get()));
+    if (statement.Prepare(db, "select path, download from Shares_v1 order by rowid") != SQLITE_OK) {
+        MVLOG(LOG_ERR, "Could not read Shares_v1: %s", sqlite3_errmsg(db));
         return false;
     }
-    MutexLock lock(m_sharesLock);
-    m_shares.clear();
-    while (statement.Step() == SQLITE_ROW) {
+    std::vector<std::wstring> shares;
+    int res = SQLITE_OK;
+    while ((res = statement.Step()) == SQLITE_ROW) {
         std::wstring path = ColumnText(statement.Get(), 0);
         if (path.empty())
             continue;
-        if (!pathExists(path)) {
+        if (ShareIsGone(path)) {
             MVLOG(LOG_INFO, "Can't share %ls because it doesn't exist", path.c_str());
             continue;
         }
         if (sqlite3_column_int(statement.Get(), 1) != 0)
-            m_shares.insert(m_shares.begin(), path);
+            shares.insert(shares.begin(), path);
         else
-            m_shares.push_back(path);
+            shares.push_back(path);
     }
-    return !m_shares.empty();
+    if (res != SQLITE_DONE) {
+        MVLOG(LOG_ERR, "Could not read Shares_v1, res %i: %s", res, sqlite3_errmsg(db));
+        return false;
+    }
+    MutexLock lock(m_sharesLock);
+    m_shares = std::move(shares);
+    m_sharesLoaded = true;
+    return true;
+}
+
+bool KovikCore::SharesKnown() {
+    if (m_sharesLoaded)
+        return true;
+    const int64_t now = platform::MonotonicSeconds();
+    if (now < m_nextShareLoadTime)
+        return false;
+    m_nextShareLoadTime = now + kShareLoadRetrySecs;
+    if (!LoadShares()) {
+        MVLOG(LOG_ERR, "The stored shares could not be read; trying again in %i s",
+              static_cast<int>(kShareLoadRetrySecs));
+        return false;
+    }
+    MVLOG(LOG_INFO, "%i dirs shared", ShareCount());
+    m_shareMon->SetShares(GetShares());
+    m_scanner->SetCurShares(GetShares());
+    return true;
 }
 
 bool KovikCore::SaveShares() {
     sqlite3* db = m_configDb.Get();
+    if (!m_sharesLoaded) {
+        // What is in memory is not the stored set; writing it would lose it.
+        MVLOG(LOG_ERR, "Not saving the shares: the stored set was never read");
+        return false;
+    }
     // The stored set is replaced whole or not at all.
     const bool saved = WriteUnderSavepoint(db, "saveShares", [&] {
         if (!ExecQuery(db, "delete from Shares_v1"))

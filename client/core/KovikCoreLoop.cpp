@@ -178,8 +178,7 @@ void KovikCore::RequestPlaycountReport() {
     if (!m_playCountsEnabled || m_playCountThread || m_scanner->IsScanning())
         return;
     bool initial = false;
-    bool notFound = false;
-    if (GetActionCount(m_configDb.Get(), kActionInitialPlayCount, notFound) <= 0) {
+    if (IsActionDue(m_configDb.Get(), kActionInitialPlayCount)) {
         initial = true;
         (void)IncrementAction(m_configDb.Get(), kActionInitialPlayCount);
     }

@@ -101,6 +101,8 @@ void KovikCore::ProcessUiRequests() {
 
 void KovikCore::SetShares(const std::vector<std::wstring>& folders) {
     m_sharesChosen = true;
+    // The user's choice is the list from now on, read or not.
+    m_sharesLoaded = true;
     {
         MutexLock lock(m_sharesLock);
         m_shares = folders;

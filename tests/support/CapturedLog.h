@@ -1,11 +1,17 @@
 // Points g_logger at a fresh memory-only logger for one scope, so a test can
 // read what the code under test logged. The previous logger comes back
-// afterwards. Header-only: only programs that link the foundation use it.
+// afterwards, once the reports sent in the background (which log to it) have
+// ended. Header-only: only programs that link the foundation use it.
 #pragma once
 
 #include "include/log/Logger.h"
 
+#include <cstdint>
 #include <string>
+
+// Weak: present (client/core/ReportThread) exactly in the programs that can
+// send reports in the background, which are the ones that need the wait.
+bool WaitForBackgroundReports(uint32_t timeoutMs) __attribute__((weak));
 
 namespace testsupport {
 
@@ -25,7 +31,13 @@ class CapturedLog {
         m_saved = g_logger;
         g_logger = &m_logger;
     }
-    ~CapturedLog() { g_logger = m_saved; }
+    ~CapturedLog() {
+        // A report thread still running writes its last lines here; the wait
+        // for such threads after each test comes too late for a test's log.
+        if (WaitForBackgroundReports)
+            (void)WaitForBackgroundReports(kReportWaitMs);
+        g_logger = m_saved;
+    }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
@@ -36,6 +48,9 @@ class CapturedLog {
     Logger& GetLogger() { return m_logger; }
 
   private:
+    // A report waits at most 20 s for its uploader.
+    static constexpr uint32_t kReportWaitMs = 30000;
+
     Logger m_logger;
     Logger* m_saved = nullptr;
 };

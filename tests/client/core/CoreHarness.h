@@ -113,8 +113,10 @@ class CoreHarness {
     void WriteOneTime(const std::string& text) { WriteFileText(dir.File("onetime"), text); }
 
     TempDir dir;
-    CapturedLog log;
+    // The log goes first: it waits for the reports still running, which read
+    // the clock as they log.
     ManualClock clock;
+    CapturedLog log;
     EventLog events;
     RecordingUI ui;
     FakeServerLink* link = nullptr;

@@ -3,12 +3,14 @@
 #include "include/fs/FileCmds.h"
 #include "include/text/AppStrings.h"
 #include "include/text/Utf8.h"
+#include "tests/client/core/FailingReads.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using testsupport::CoreHarness;
+using testsupport::FailingReads;
 using testsupport::FakeServerLink;
 
 namespace {
@@ -118,12 +120,23 @@ TEST_F(KovikCoreAccountTest, SuccessfulOneTimeSignInStoresTheServersCredential) 
 }
 
 TEST_F(KovikCoreAccountTest, MusicSearchRunsOnlyOnTheFirstSignIn) {
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(KovikCore::IncrementAction(h.core->GetConfigDb(), KovikCore::kActionMusicSearch));
-    h.WriteOneTime("bob\nsecret2\n");
-    h.core->StepAccountState();
-    h.core->OnAccountAnswer(KovikCore::kLoginOneTimeOk, L"cred", NCM_ONETIME_LOGIN);
-    EXPECT_EQ(0, h.search->starts);
+    // Done once already, or its counter cannot be read: not run again.
+    for (const bool readFails : {false, true}) {
+        CoreHarness fresh;
+        ASSERT_TRUE(fresh.Start());
+        sqlite3* db = fresh.core->GetConfigDb();
+        std::unique_ptr<FailingReads> failing;
+        if (readFails)
+            failing = std::make_unique<FailingReads>("Actions_v1", FailingReads::FR_STEP, db);
+        else
+            ASSERT_TRUE(KovikCore::IncrementAction(db, KovikCore::kActionMusicSearch));
+        fresh.WriteOneTime("bob\nsecret2\n");
+        fresh.core->StepAccountState();
+        fresh.core->OnAccountAnswer(KovikCore::kLoginOneTimeOk, L"cred", NCM_ONETIME_LOGIN);
+        EXPECT_EQ(0, fresh.search->starts) << readFails;
+        EXPECT_TRUE(fresh.core->GetShares().empty()) << readFails;
+        EXPECT_EQ(readFails, fresh.log.Contains("Skipping the one-off action musicSearch"));
+    }
 }
 
 TEST_F(KovikCoreAccountTest, RejectedOneTimeSignInEndsTheCoreWithTheInstallText) {

@@ -4,13 +4,16 @@
 #include "include/text/AppStrings.h"
 #include "include/text/Utf8.h"
 #include "platform/lib/sqlite/SqliteDb.h"
+#include "tests/client/core/FailingReads.h"
 #include "tests/support/media/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using testsupport::CoreHarness;
+using testsupport::FailingReads;
 
 namespace {
 
@@ -75,6 +78,15 @@ TEST(KovikCoreConfigDbTest, ActionCountersAreMadeOnceAndSurviveASecondStart) {
     EXPECT_EQ(3u, Rows(db, "select name from Actions_v1").size());
     EXPECT_EQ(-1, KovikCore::GetActionCount(db, "noSuchAction", notFound));
     EXPECT_TRUE(notFound);
+    // A counter that cannot be read is not a missing one.
+    for (const auto stage : {FailingReads::FR_PREPARE, FailingReads::FR_STEP}) {
+        const FailingReads failing("Actions_v1", stage, db);
+        EXPECT_EQ(-1, KovikCore::GetActionCount(db, KovikCore::kActionMusicSearch, notFound));
+        EXPECT_FALSE(notFound) << stage;
+        EXPECT_FALSE(KovikCore::IsActionDue(db, KovikCore::kActionInitialPlayCount)) << stage;
+    }
+    EXPECT_TRUE(h.log.Contains("Could not read action musicSearch, res 9: interrupted"));
+    EXPECT_TRUE(KovikCore::IsActionDue(db, KovikCore::kActionInitialPlayCount));
 }
 
 TEST(KovikCoreConfigDbTest, DatabaseIsWriteAheadAndUtf16) {
@@ -85,28 +97,87 @@ TEST(KovikCoreConfigDbTest, DatabaseIsWriteAheadAndUtf16) {
     EXPECT_EQ(std::vector<std::string>({"UTF-16le"}), Rows(db, "PRAGMA encoding"));
 }
 
-TEST(KovikCoreConfigDbTest, SharesComeBackInOrderWithTheDownloadShareFirst) {
+TEST(KovikCoreConfigDbTest, SharesComeBackInOrderLessTheGoneOnesWithTheDownloadShareFirst) {
     CoreHarness h;
-    for (const char* name : {"A", "B", "C", "D"})
+    for (const char* name : {"A", "B", "C", "D", "F/x", "L/x"})
         std::filesystem::create_directories(h.dir.File(name));
     ASSERT_TRUE(h.Start());
-    h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B"), h.dir.WFile("C"), h.dir.WFile("D")});
+    h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B"), h.dir.WFile("C"), h.dir.WFile("D"),
+                                  h.dir.WFile("F/x"), h.dir.WFile("L/x")});
     h.core->ProcessUiRequests();
     EXPECT_EQ(std::vector<std::string>({h.dir.File("A") + "|1", h.dir.File("B") + "|0",
-                                        h.dir.File("C") + "|0", h.dir.File("D") + "|0"}),
+                                        h.dir.File("C") + "|0", h.dir.File("D") + "|0",
+                                        h.dir.File("F/x") + "|0", h.dir.File("L/x") + "|0"}),
               Rows(h.core->GetConfigDb(), "select path, download from Shares_v1"));
 
+    // Gone: C (no such file) and F/x (F is now a file). L/x cannot be
+    // checked (ELOOP, root or not), as a dead mount cannot: it is kept.
     std::filesystem::remove(h.dir.File("C"));
+    std::filesystem::remove_all(h.dir.File("F"));
+    testsupport::WriteFileText(h.dir.File("F"), "now a file");
+    std::filesystem::remove_all(h.dir.File("L"));
+    std::filesystem::create_symlink("L", h.dir.File("L"));
     h.Build();
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(std::vector<std::wstring>({h.dir.WFile("A"), h.dir.WFile("B"), h.dir.WFile("D")}),
-              h.core->GetShares());
+    EXPECT_EQ(
+        std::vector<std::wstring>({h.dir.WFile("A"), h.dir.WFile("B"), h.dir.WFile("D"), h.dir.WFile("L/x")}),
+        h.core->GetShares());
     EXPECT_TRUE(h.log.Contains("Can't share " + h.dir.File("C") + " because it doesn't exist"));
+    EXPECT_TRUE(h.log.Contains("Can't share " + h.dir.File("F/x") + " because it doesn't exist"));
+    EXPECT_TRUE(h.log.Contains("Could not check the share " + h.dir.File("L/x") + ", errno " +
+                               std::to_string(ELOOP) + "; it is kept"));
     // The scanner and the monitor start from the same list.
     ASSERT_FALSE(h.scanner->curShares.empty());
     EXPECT_EQ(h.core->GetShares(), h.scanner->curShares.back());
     ASSERT_FALSE(h.shareMon->given.empty());
     EXPECT_EQ(h.core->GetShares(), h.shareMon->given.back());
+}
+
+TEST(KovikCoreConfigDbTest, AShareListThatCannotBeReadIsNeitherScannedNorSavedOverUntilItReads) {
+    for (const auto stage : {FailingReads::FR_PREPARE, FailingReads::FR_STEP}) {
+        SCOPED_TRACE(stage == FailingReads::FR_PREPARE ? "prepare fails" : "step fails");
+        CoreHarness h;
+        for (const char* name : {"A", "B"})
+            std::filesystem::create_directories(h.dir.File(name));
+        ASSERT_TRUE(h.Start());
+        h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B")});
+        h.core->ProcessUiRequests();
+        ASSERT_TRUE(h.core->SaveAccount(L"alice", L"cred", L""));
+        const std::vector<std::string> stored = {h.dir.File("A") + "|1", h.dir.File("B") + "|0"};
+        const std::string sharesSql = "select path, download from Shares_v1";
+
+        auto failing = std::make_unique<FailingReads>("Shares_v1", stage);
+        h.Build();
+        ASSERT_TRUE(h.Start());
+        EXPECT_TRUE(h.log.Contains("Could not read Shares_v1"));
+        EXPECT_TRUE(h.core->GetShares().empty());
+        // A stored account starts its session, whose start scans; a save
+        // would write the empty list.
+        h.core->BeginLoop();
+        h.core->LoopPass();
+        EXPECT_FALSE(h.core->SaveShares());
+        EXPECT_TRUE(h.scanner->initScans.empty());
+        EXPECT_TRUE(h.link->starts.empty());
+        EXPECT_EQ(KovikCore::NONE, h.core->GetAccountState());
+        failing.reset();
+        EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+
+        // Read again after the interval, and the session starts with it.
+        h.core->LoopPass();
+        EXPECT_TRUE(h.link->starts.empty());
+        h.clock.Advance(KovikCore::kShareLoadRetrySecs * 1000);
+        h.core->LoopPass();
+        const std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+        EXPECT_EQ(shares, h.core->GetShares());
+        EXPECT_EQ(std::vector<bool>({true}), h.scanner->initScans);
+        ASSERT_FALSE(h.scanner->curShares.empty());
+        EXPECT_EQ(shares, h.scanner->curShares.back());
+        ASSERT_FALSE(h.shareMon->given.empty());
+        EXPECT_EQ(shares, h.shareMon->given.back());
+        EXPECT_EQ(1u, h.link->starts.size());
+        EXPECT_TRUE(h.core->SaveShares());
+        EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+    }
 }
 
 TEST(KovikCoreConfigDbTest, DownloadShareLoadsFirstWhateverTheRowOrder) {

@@ -2,6 +2,7 @@
 
 #include "client/core/CorePort.h"
 #include "include/system/SystemInfo.h"
+#include "tests/client/core/FailingReads.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <thread>
 
 using testsupport::CoreHarness;
+using testsupport::FailingReads;
 
 namespace {
 
@@ -119,6 +121,14 @@ TEST_F(KovikCoreLoopTest, PlayCountReportsAreAskedForEachIntervalFirstOneInitial
     h.scanner->scanning = false;
     h.core->CheckPlaycountTimer();
     EXPECT_EQ(std::vector<bool>({true, false}), h.playCountImports);
+
+    // A first report whose counter cannot be read is not taken as the first.
+    CoreHarness fresh;
+    ASSERT_TRUE(fresh.Start());
+    fresh.core->SetPlayCountSettings(true, 1);
+    const FailingReads failing("Actions_v1", FailingReads::FR_STEP, fresh.core->GetConfigDb());
+    fresh.core->RequestPlaycountReport();
+    EXPECT_EQ(std::vector<bool>({false}), fresh.playCountImports);
 }
 
 TEST_F(KovikCoreLoopTest, ZeroHoursOfPlayCountIntervalCountsAsOne) {
