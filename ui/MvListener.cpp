@@ -1,6 +1,7 @@
 #include "ui/MvListener.h"
 
 #include "include/log/Logger.h"
+#include "include/net/SocketError.h"
 #include "ui/UiMessages.h"
 #include "ui/kernel/MessageLoop.h"
 
@@ -45,15 +46,37 @@ bool CMvListener::Create(MessageLoop& loop, const std::string& socketPath) {
     if (m_socket.Listen(socketPath) != 0) {
         MVLOG(LOG_ERR, "Listener: cannot listen at %s, error %i (%s)", socketPath.c_str(), errno,
               std::strerror(errno));
-    } else if (!loop.Watch(m_socket.Get(), [this] { OnConnection(); })) {
+    } else if (!WatchSocket()) {
         m_socket.Close();
     }
     return true;
 }
 
+bool CMvListener::WatchSocket() {
+    return Loop()->Watch(m_socket.Get(), [this] { OnConnection(); });
+}
+
+void CMvListener::RestSocket(int error) {
+    // The connection that waits keeps the socket readable: watched, it would
+    // wake the loop again at once for as long as the shortage lasts.
+    Loop()->Unwatch(m_socket.Get());
+    if (!m_shortageLogged)
+        MVLOG(LOG_ERR, "Listener: cannot accept a connection, error %i (%s); trying again in %u ms", error,
+              std::strerror(error), kAcceptPauseMs);
+    m_shortageLogged = true;
+    m_restTimer = Loop()->SetTimer(kAcceptPauseMs, [this] {
+        m_restTimer = 0;
+        if (!WatchSocket())
+            m_socket.Close();
+    });
+}
+
 void CMvListener::Destroy() {
     MessageLoop* loop = Loop();
     if (loop) {
+        if (m_restTimer != 0)
+            loop->KillTimer(m_restTimer);
+        m_restTimer = 0;
         for (const Client& client : m_clients)
             loop->Unwatch(client.fd.Get());
         if (m_socket.Get() >= 0)
@@ -84,8 +107,14 @@ void CMvListener::CloseRequested() {
 void CMvListener::OnConnection() {
     for (;;) {
         platform::UniqueFd fd(m_socket.Accept());
-        if (!fd.IsValid())
+        if (!fd.IsValid()) {
+            if (const int error = errno; classifySocketError(error) == SOCKERR_RESOURCES)
+                RestSocket(error);
             return;
+        }
+        if (m_shortageLogged)
+            MVLOG(LOG_INFO, "Listener: accepts connections again");
+        m_shortageLogged = false;
         uid_t peer = 0;
         if (platform::PeerUserId(fd.Get(), &peer) != 0 || peer != geteuid()) {
             MVLOG(LOG_ERR, "Listener: refused a connection from user %u", static_cast<unsigned>(peer));

@@ -9,6 +9,7 @@
 #include "platform/fs/UniqueFd.h"
 #include "platform/net/UnixListener.h"
 #include "platform/ui/SignalPipe.h"
+#include "ui/kernel/MessageLoop.h"
 #include "ui/kernel/Window.h"
 
 #include <string>
@@ -40,6 +41,14 @@ class CMvListener final : public Window {
         std::string received;
     };
 
+    // After an accept failed for want of a descriptor or memory, the socket
+    // is not watched for this long.
+    static constexpr uint32_t kAcceptPauseMs = 1000;
+
+    bool WatchSocket();
+    // Stops watching the socket for kAcceptPauseMs after a shortage (`error`),
+    // logged once however long it lasts.
+    void RestSocket(int error);
     void OnConnection();
     void OnClientInput(int fd);
     void OnSignal();
@@ -52,4 +61,6 @@ class CMvListener final : public Window {
     platform::SignalPipe m_signals;
     // In the order they connected: over the limit the first one goes.
     std::vector<Client> m_clients;
+    MessageLoop::TimerId m_restTimer = 0;
+    bool m_shortageLogged = false;
 };

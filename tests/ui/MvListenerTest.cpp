@@ -1,7 +1,11 @@
 #include "ui/MvListener.h"
 
 #include "platform/net/UnixListener.h"
+#include "platform/ui/PollDescriptors.h"
+#include "tests/support/DescriptorShortage.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
+#include "ui/kernel/InputWaiter.h"
 #include "ui/kernel/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace uitest {
@@ -83,6 +88,46 @@ TEST_F(MvListenerTest, OverTheLimitTheOldestSilentClientIsDropped) {
     TakeConnections();
     EXPECT_TRUE(Dropped(oldest));
     EXPECT_FALSE(Dropped(second));
+}
+
+// Polls as the loop would and counts the descriptors found ready.
+class CountingWaiter final : public InputWaiter {
+  public:
+    int Wait(pollfd* fds, size_t count, int timeoutMs) override {
+        const int ready = platform::PollDescriptors(fds, count, timeoutMs);
+        if (ready > 0)
+            m_ready += ready;
+        return ready;
+    }
+    // Ready descriptors since the last call.
+    int TakeReady() { return std::exchange(m_ready, 0); }
+
+  private:
+    int m_ready = 0;
+};
+
+TEST_F(MvListenerTest, AConnectionThatCannotBeAcceptedForWantOfADescriptorRestsTheSocket) {
+    testsupport::ManualClock clock;
+    CountingWaiter waiter;
+    loop.SetInputWaiter(&waiter);
+    testsupport::DescriptorShortage shortage;
+    Connect();
+    shortage.Engage();
+    ASSERT_TRUE(shortage.IsEngaged());
+    // Each pass wakes for the test's own ready pipe; the waiting connection
+    // may wake the first one only, whose accept fails.
+    for (int pass = 0; pass < 5; ++pass)
+        TakeConnections();
+    EXPECT_EQ(5 + 1, waiter.TakeReady());
+
+    shortage.Release();
+    clock.Advance(1000);
+    TakeConnections();
+    EXPECT_EQ(1 + 1, waiter.TakeReady());
+    // Taken: nothing waits at the socket any more.
+    TakeConnections();
+    EXPECT_EQ(1, waiter.TakeReady());
+    loop.SetInputWaiter(nullptr);
 }
 
 } // namespace
