@@ -123,11 +123,12 @@ class FileScanner {
     // false when there is no such music file or its row does not load.
     virtual bool GetSongIdForCfId(uint32_t cfID, uint32_t& songId);
     // The music file with this cfID; false when there is none or its row does
-    // not load (a checksum failure among others).
-    virtual bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info);
+    // not load (a checksum failure among others). *failed (when given) tells
+    // a database that did not answer from a file that is not there.
+    virtual bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info, bool* failed = nullptr);
     // The first file carrying this song id; false when none does or its row
-    // does not load.
-    virtual bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info);
+    // does not load; *failed as above.
+    virtual bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info, bool* failed = nullptr);
     // The file to stream for (song id, cfID): that file when it carries the
     // song, else any file that does.
     bool GetSongFile(uint32_t songId, uint32_t cfID, std::wstring& path, uint32_t& encType);
@@ -218,7 +219,7 @@ class FileScanner {
     void QueueDelta(const SharedFile* file, SyncDeltaType type);
     void QueueDelta(const SyncDelta& delta);
     void CommitAndBegin();
-    bool FillFileInfo(MusicFile& file, SongFileInfo& info);
+    bool FillFileInfo(MusicFile& file, SongFileInfo& info, bool* failed = nullptr);
 
     IScannerHost* m_host;
     std::vector<std::wstring> m_curShares;

@@ -115,13 +115,20 @@ std::vector<std::wstring> Playlist::GetEntryPaths() const {
     return paths;
 }
 
-void Playlist::ResolveEntries(FileScanner& scanner) {
+bool Playlist::ResolveEntries(FileScanner& scanner) {
     for (PlaylistEntry& entry : m_entries) {
         if (entry.GetSongId() == 0)
             continue;
         SongFileInfo info;
-        const bool found = entry.GetCfId() != 0 ? scanner.GetFileInfoByCfId(entry.GetCfId(), info)
-                                                : scanner.GetSongFileBySongId(entry.GetSongId(), info);
+        bool failed = false;
+        const bool found = entry.GetCfId() != 0
+                               ? scanner.GetFileInfoByCfId(entry.GetCfId(), info, &failed)
+                               : scanner.GetSongFileBySongId(entry.GetSongId(), info, &failed);
+        if (failed) {
+            MVLOG(LOG_ERR, "Could not look up the file of song %u for playlist '%ls'", entry.GetSongId(),
+                  m_title.c_str());
+            return false;
+        }
         if (!found)
             continue;
         entry.SetPath(info.path);
@@ -129,6 +136,7 @@ void Playlist::ResolveEntries(FileScanner& scanner) {
         entry.SetTitle(info.name);
         entry.SetExists(true);
     }
+    return true;
 }
 
 int Playlist::FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,

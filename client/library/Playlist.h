@@ -130,8 +130,10 @@ class Playlist : public SharedFile {
     // The non-empty entry paths, in order.
     std::vector<std::wstring> GetEntryPaths() const;
     // Fills path, seconds and title of each entry with a song id from the
-    // known files (by cfID when it has one, else by song id).
-    void ResolveEntries(FileScanner& scanner);
+    // known files (by cfID when it has one, else by song id). False (logged)
+    // when a lookup failed rather than found no file: an entry left without
+    // its path then would never be filled in.
+    [[nodiscard]] bool ResolveEntries(FileScanner& scanner);
     // A file with `songId` became known: the entries waiting for it take its
     // path, title and seconds, and the file is rewritten when it is one this
     // program can rewrite whole. Returns the number of entries changed.

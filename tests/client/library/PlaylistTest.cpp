@@ -89,9 +89,11 @@ class LookupScanner final : public FileScanner {
         songId = it == songIds.end() ? 0 : it->second;
         return it != songIds.end();
     }
-    bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info) override { return Find(byCfId, cfID, info); }
-    bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info) override {
-        return Find(bySongId, songId, info);
+    bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info, bool* failed) override {
+        return Find(byCfId, cfID, info, failed);
+    }
+    bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info, bool* failed) override {
+        return Find(bySongId, songId, info, failed);
     }
     void AddWaitingPlaylist(Playlist*, uint32_t songId) override { waiting.insert(songId); }
     void RemoveWaitingPlaylist(Playlist*, uint32_t songId) override { waiting.erase(songId); }
@@ -102,7 +104,10 @@ class LookupScanner final : public FileScanner {
     std::set<uint32_t> waiting;
 
   private:
-    static bool Find(const std::map<uint32_t, SongFileInfo>& map, uint32_t key, SongFileInfo& info) {
+    static bool Find(const std::map<uint32_t, SongFileInfo>& map, uint32_t key, SongFileInfo& info,
+                     bool* failed) {
+        if (failed)
+            *failed = false;
         auto it = map.find(key);
         if (it != map.end())
             info = it->second;
@@ -479,7 +484,7 @@ TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
         EncodeBody(msg::SavePlaylist{.title = "Mix", .songIDs = {1, 3, 4}, .cfIDs = {21}});
     ASSERT_TRUE(body.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size())));
     ASSERT_TRUE(sent.ReadFromMessage(body));
-    sent.ResolveEntries(scanner);
+    ASSERT_TRUE(sent.ResolveEntries(scanner));
     EXPECT_EQ(
         (std::vector<std::string>{"/m/by-cfid.mp3|1|200|by-cfid", "/m/by-song.m4a|3|300|by-song", "|4|0|"}),
         Describe(sent));

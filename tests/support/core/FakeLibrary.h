@@ -135,14 +135,16 @@ class FakeMusicFile final : public MusicFile {
         scanner.files[cfID] = this;
     }
 
-    bool LoadFromDb(MetadataTables&, bool* crcFailed) override {
+    RowLoad LoadRow(MetadataTables&, bool* crcFailed) override {
         if (crcFailed)
             *crcFailed = false;
+        if (dbFails)
+            return RL_FAILED;
         if (!loadable)
-            return false;
+            return RL_NO_ROW;
         GiveMetadata();
         ++refs;
-        return true;
+        return RL_LOADED;
     }
     // Holds an empty record, as a loaded file does.
     void GiveMetadata() {
@@ -161,7 +163,9 @@ class FakeMusicFile final : public MusicFile {
     bool PutMetadata(Buf& out) override { return PutRecord(out, 0x4E); }
     bool PutNewFile(FileScanner&, Buf& out) override { return PutRecord(out, 0x44); }
 
+    // Its row is missing; or the database does not answer.
     bool loadable = true;
+    bool dbFails = false;
     int refs = 0;
     int updates = 0;
     int recordBytes = 8;
