@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class FileMetaData;
@@ -72,6 +73,9 @@ class FileScanner {
     uint32_t GetNumScans() const { return m_numScans; }
     // Ends a running scan without its removal sweep.
     void CancelScan();
+    // A file found changed could not be read since the last call, and keeps
+    // what was known of it: a later full scan is to read it again.
+    virtual bool TakeUnreadFiles() { return std::exchange(m_filesUnread, false); }
     // Drops the queued changes (queueing stays off until the server asks
     // for a listing) and cancels a running scan.
     virtual void Reset();
@@ -123,11 +127,12 @@ class FileScanner {
     // false when there is no such music file or its row does not load.
     virtual bool GetSongIdForCfId(uint32_t cfID, uint32_t& songId);
     // The music file with this cfID; false when there is none or its row does
-    // not load (a checksum failure among others).
-    virtual bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info);
+    // not load (a checksum failure among others). *failed (when given) tells
+    // a database that did not answer from a file that is not there.
+    virtual bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info, bool* failed = nullptr);
     // The first file carrying this song id; false when none does or its row
-    // does not load.
-    virtual bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info);
+    // does not load; *failed as above.
+    virtual bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info, bool* failed = nullptr);
     // The file to stream for (song id, cfID): that file when it carries the
     // song, else any file that does.
     bool GetSongFile(uint32_t songId, uint32_t cfID, std::wstring& path, uint32_t& encType);
@@ -208,9 +213,13 @@ class FileScanner {
     // (logged) when its row cannot be written.
     bool AddNewFile(std::unique_ptr<SharedFile> file);
     // Makes, reads and adds the file under `cfID`; false when it was not
-    // added. A reused cfID is added even when the file cannot be read.
+    // added.
     bool AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                      uint32_t cfID, bool reused);
+                      uint32_t cfID);
+    // Reads a known playlist that changed and puts it in the place of
+    // `known` under the same cfID; one that cannot be read keeps `known`.
+    void ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
+                                SharedFile& known);
     void RemoveUnusedFiles();
     void EndOfScan();
     void finishScan();
@@ -218,7 +227,7 @@ class FileScanner {
     void QueueDelta(const SharedFile* file, SyncDeltaType type);
     void QueueDelta(const SyncDelta& delta);
     void CommitAndBegin();
-    bool FillFileInfo(MusicFile& file, SongFileInfo& info);
+    bool FillFileInfo(MusicFile& file, SongFileInfo& info, bool* failed = nullptr);
 
     IScannerHost* m_host;
     std::vector<std::wstring> m_curShares;
@@ -239,6 +248,7 @@ class FileScanner {
     // A listing of this scan stopped early: its sweep would remove files
     // that are still there.
     bool m_listingCutShort = false;
+    bool m_filesUnread = false;
     int64_t m_scanStartTime = 0;
     int64_t m_lastScanDuration = 0;
     uint32_t m_deltasTaken = 0;

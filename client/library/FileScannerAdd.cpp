@@ -9,6 +9,8 @@
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
 
+#include <cerrno>
+
 void FileScanner::AddScannedFile(const std::wstring& dirName, const std::wstring& fileName, uint32_t songId) {
     if (!IsNormalizedDirPath(dirName)) {
         MVLOG(LOG_ERR, "Not adding '%ls' of '%ls': the folder is not in its canonical form", fileName.c_str(),
@@ -33,7 +35,6 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
         return;
     }
 
-    uint32_t reusedCfId = 0;
     if (auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); known != m_filesByPath.end()) {
         SharedFile* file = known->second;
         if (file->MarkSeen(m_scanSerial))
@@ -42,22 +43,18 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
             return;
         // A changed playlist keeps its cfID; a changed music file is a new
         // file to the server.
-        if (file->GetKind() == SF_PLAYLIST)
-            reusedCfId = file->GetClientFileID();
-        else
-            QueueDelta(file, SYNC_DEL);
+        if (file->GetKind() == SF_PLAYLIST) {
+            ReplaceChangedPlaylist(dir, fileName, record, *file);
+            return;
+        }
+        QueueDelta(file, SYNC_DEL);
         (void)RemoveSharedFile(file->GetClientFileID());
     }
 
-    const uint32_t cfID = reusedCfId != 0 ? reusedCfId : NextCfId();
+    const uint32_t cfID = NextCfId();
     MVLOG(LOG_INFO, "Adding file with cfid %u", cfID);
-    if (!AddFoundFile(dir, fileName, record, cfID, reusedCfId != 0)) {
-        // The changed playlist went without a SYNC_DEL, for its cfID was to
-        // be sent again; the server must not keep it.
-        if (reusedCfId != 0)
-            QueueDelta(SyncDelta{SYNC_DEL, reusedCfId, SF_PLAYLIST});
+    if (!AddFoundFile(dir, fileName, record, cfID))
         return;
-    }
     if (songId != 0) {
         SongInfo info;
         info.songID = songId;
@@ -65,12 +62,36 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
     }
 }
 
+void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName,
+                                         const struct stat& record, SharedFile& known) {
+    const uint32_t cfID = known.GetClientFileID();
+    MVLOG(LOG_INFO, "Reading changed playlist with cfid %u", cfID);
+    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, known.GetKey(), record, cfID);
+    if (file && !file->Load(dir.m_path, fileName)) {
+        // Not read (a writer that truncated it and has not written yet, no
+        // descriptor, no permission): the server keeps the entries it has,
+        // and the old size and time leave the file changed to the next scan.
+        // One that is gone is swept by the scan that misses it.
+        const int error = static_cast<Playlist&>(*file).GetReadError();
+        MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
+              dir.m_path.c_str(), fileName.c_str(), error);
+        if (error != 0 && error != ENOENT && error != ENOTDIR)
+            m_filesUnread = true;
+        return;
+    }
+    (void)RemoveSharedFile(cfID);
+    // Sent again under its cfID, its entries replace the server's; one no
+    // longer in the playlists folder is withdrawn.
+    if (!file || !AddNewFile(std::move(file)))
+        QueueDelta(SyncDelta{SYNC_DEL, cfID, SF_PLAYLIST});
+}
+
 bool FileScanner::AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                               uint32_t cfID, bool reused) {
+                               uint32_t cfID) {
     std::unique_ptr<SharedFile> file = MakeSharedFile(dir, PathKey(fileName, dir.m_id), record, cfID);
     if (!file)
         return false;
-    if (!file->Load(dir.m_path, fileName) && !reused)
+    if (!file->Load(dir.m_path, fileName))
         return false;
     if (m_scanning && m_quickScan && !file->HasGoodTags() && m_filesById.size() >= kQuickScanGoodTagsFrom) {
         MVLOG(LOG_INFO, "Ignoring %ls because it has bad tags during a quick scan", fileName.c_str());

@@ -43,9 +43,12 @@ bool FileScanner::GetSongIdForCfId(uint32_t cfID, uint32_t& songId) {
     return true;
 }
 
-bool FileScanner::FillFileInfo(MusicFile& file, SongFileInfo& info) {
+bool FileScanner::FillFileInfo(MusicFile& file, SongFileInfo& info, bool* failed) {
     bool crcFailed = false;
-    if (!file.LoadFromDb(m_tables, &crcFailed))
+    const MusicFile::RowLoad loaded = file.LoadRow(m_tables, &crcFailed);
+    if (failed)
+        *failed = loaded == MusicFile::RL_FAILED;
+    if (loaded != MusicFile::RL_LOADED)
         return false;
     file.GetFullPath(info.path, *this);
     info.name = NameWithoutExtension(file.GetFileName());
@@ -55,14 +58,18 @@ bool FileScanner::FillFileInfo(MusicFile& file, SongFileInfo& info) {
     return true;
 }
 
-bool FileScanner::GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info) {
+bool FileScanner::GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info, bool* failed) {
+    if (failed)
+        *failed = false;
     MusicFile* file = AsMusicFile(FindFileByCfId(cfID));
-    return file && FillFileInfo(*file, info);
+    return file && FillFileInfo(*file, info, failed);
 }
 
-bool FileScanner::GetSongFileBySongId(uint32_t songId, SongFileInfo& info) {
+bool FileScanner::GetSongFileBySongId(uint32_t songId, SongFileInfo& info, bool* failed) {
+    if (failed)
+        *failed = false;
     auto it = m_songMap.find(songId);
-    return it != m_songMap.end() && !it->second.empty() && FillFileInfo(*it->second.front(), info);
+    return it != m_songMap.end() && !it->second.empty() && FillFileInfo(*it->second.front(), info, failed);
 }
 
 bool FileScanner::GetSongFile(uint32_t songId, uint32_t cfID, std::wstring& path, uint32_t& encType) {

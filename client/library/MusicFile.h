@@ -47,6 +47,16 @@ class MusicFile : public SharedFile {
     // stored size and time, so that the next scan reads it again; a good row
     // sets them. A database that fails to answer changes neither.
     [[nodiscard]] bool LoadFromDb(MetadataTables& tables, bool* crcFailed) override;
+    // What LoadRow found: the row, none that can be used (gone, or failing
+    // its checksum), or no answer from the database.
+    enum RowLoad {
+        RL_LOADED,
+        RL_NO_ROW,
+        RL_FAILED,
+    };
+    // What LoadFromDb does, telling a row that is not there from a database
+    // that did not answer.
+    [[nodiscard]] virtual RowLoad LoadRow(MetadataTables& tables, bool* crcFailed);
     void ReleaseMetadata() override;
     bool HasMetadata() const override { return m_pMetadata != nullptr; }
     bool InsertIntoDb(MetadataTables& tables) override;

@@ -257,35 +257,38 @@ bool MusicFile::ReadMetadataRow(sqlite3_stmt* statement, bool* crcFailed) {
 }
 
 bool MusicFile::LoadFromDb(MetadataTables& tables, bool* crcFailed) {
+    return LoadRow(tables, crcFailed) == RL_LOADED;
+}
+
+MusicFile::RowLoad MusicFile::LoadRow(MetadataTables& tables, bool* crcFailed) {
     bool crcFailedHere = false;
     bool& failed = crcFailed ? *crcFailed : crcFailedHere;
     failed = false;
     if (m_mdRefCount >= 1) {
         ++m_mdRefCount;
-        return true;
+        return RL_LOADED;
     }
     platform::SqliteStatement& select = tables.SelectByOffsetStatement();
     if (!select.IsPrepared())
-        return false;
+        return RL_FAILED;
     if (!BindInt64(select.Get(), 1, m_offset)) {
         ResetStatement(select);
-        return false;
+        return RL_FAILED;
     }
     const int res = select.Step();
-    bool loaded = false;
+    RowLoad loaded = RL_FAILED;
     // Only a row that is gone or unusable makes the next scan read the file
     // again; a busy or failing database may answer the next time.
-    bool forget = false;
     if (res == SQLITE_ROW) {
-        loaded = ReadMetadataRow(select.Get(), &failed);
-        forget = !loaded;
+        loaded = ReadMetadataRow(select.Get(), &failed) ? RL_LOADED : RL_NO_ROW;
     } else {
         MVLOG(LOG_ERR, "Did not find file %i with offset %lli in db, res %i", static_cast<int>(m_cfID),
               static_cast<long long>(m_offset), res);
-        forget = res == SQLITE_DONE;
+        if (res == SQLITE_DONE)
+            loaded = RL_NO_ROW;
     }
     ResetStatement(select);
-    if (forget)
+    if (loaded == RL_NO_ROW)
         ForgetStat();
     return loaded;
 }

@@ -94,8 +94,8 @@ bool Playlist::ReadFromOldMessage(Buf& in) {
     return true;
 }
 
-void Playlist::AddEntry(const std::wstring& path, uint32_t songId, uint32_t cfID, int32_t seconds,
-                        const std::wstring& title) {
+PlaylistEntry& Playlist::AddEntry(const std::wstring& path, uint32_t songId, uint32_t cfID, int32_t seconds,
+                                  const std::wstring& title) {
     std::wstring full = path;
     if (!full.empty() && IsRelativePath(full)) {
         MV_ASSERT(m_path.length() > 0);
@@ -103,7 +103,7 @@ void Playlist::AddEntry(const std::wstring& path, uint32_t songId, uint32_t cfID
         if (SplitPath(m_path, dir, name))
             full = PathJoin(dir, full);
     }
-    m_entries.emplace_back(full, songId, cfID, seconds, !full.empty() && fileExists(full), title);
+    return m_entries.emplace_back(full, songId, cfID, seconds, !full.empty() && fileExists(full), title);
 }
 
 std::vector<std::wstring> Playlist::GetEntryPaths() const {
@@ -115,13 +115,20 @@ std::vector<std::wstring> Playlist::GetEntryPaths() const {
     return paths;
 }
 
-void Playlist::ResolveEntries(FileScanner& scanner) {
+bool Playlist::ResolveEntries(FileScanner& scanner) {
     for (PlaylistEntry& entry : m_entries) {
         if (entry.GetSongId() == 0)
             continue;
         SongFileInfo info;
-        const bool found = entry.GetCfId() != 0 ? scanner.GetFileInfoByCfId(entry.GetCfId(), info)
-                                                : scanner.GetSongFileBySongId(entry.GetSongId(), info);
+        bool failed = false;
+        const bool found = entry.GetCfId() != 0
+                               ? scanner.GetFileInfoByCfId(entry.GetCfId(), info, &failed)
+                               : scanner.GetSongFileBySongId(entry.GetSongId(), info, &failed);
+        if (failed) {
+            MVLOG(LOG_ERR, "Could not look up the file of song %u for playlist '%ls'", entry.GetSongId(),
+                  m_title.c_str());
+            return false;
+        }
         if (!found)
             continue;
         entry.SetPath(info.path);
@@ -129,29 +136,32 @@ void Playlist::ResolveEntries(FileScanner& scanner) {
         entry.SetTitle(info.name);
         entry.SetExists(true);
     }
+    return true;
 }
 
 int Playlist::FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
                                  int32_t seconds) {
-    int changed = 0;
-    for (PlaylistEntry& entry : m_entries) {
-        if (entry.GetSongId() != songId)
+    const auto changed = static_cast<int>(FillWaitingEntries(songId, path, title, seconds).size());
+    if (changed > 0 && m_canRewrite)
+        RewriteForSong(songId, path, title, seconds);
+    return changed;
+}
+
+std::vector<size_t> Playlist::FillWaitingEntries(uint32_t songId, const std::wstring& path,
+                                                 const std::wstring& title, int32_t seconds) {
+    std::vector<size_t> filled;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        PlaylistEntry& entry = m_entries[i];
+        // A track that exists is the user's choice, whatever its song.
+        if (entry.GetSongId() != songId || entry.GetExists())
             continue;
         entry.SetExists(true);
         entry.SetPath(path);
         entry.SetSeconds(seconds);
         entry.SetTitle(title);
-        ++changed;
+        filled.push_back(i);
     }
-    if (changed == 0 || !m_canRewrite)
-        return changed;
-    // A path or title of the song too long for a line would not read back.
-    if (!RewriteFitsReader())
-        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u would be too long", m_path.c_str(),
-              songId);
-    else if (!SavePlaylist())
-        MVLOG(LOG_ERR, "Could not rewrite playlist %ls with the file of song %u", m_path.c_str(), songId);
-    return changed;
+    return filled;
 }
 
 int Playlist::MatchEntriesToFiles(FileScanner& scanner) {

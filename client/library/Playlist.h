@@ -11,7 +11,6 @@
 #include "client/library/SharedFile.h"
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,14 @@ class PlaylistEntry {
     void SetSeconds(int32_t seconds) { m_seconds = seconds; }
     const std::wstring& GetTitle() const { return m_title; }
     void SetTitle(const std::wstring& title) { m_title = title; }
+    // The entry's own lines in the text it was read from, as the bytes
+    // [begin, end); both 0 for an entry that was not read from a file.
+    size_t GetLinesBegin() const { return m_linesBegin; }
+    size_t GetLinesEnd() const { return m_linesEnd; }
+    void SetLines(size_t begin, size_t end) {
+        m_linesBegin = begin;
+        m_linesEnd = end;
+    }
 
   private:
     std::wstring m_path;
@@ -49,6 +56,8 @@ class PlaylistEntry {
     bool m_exists;
     int32_t m_seconds;
     std::wstring m_title;
+    size_t m_linesBegin = 0;
+    size_t m_linesEnd = 0;
 };
 
 class Playlist : public SharedFile {
@@ -57,6 +66,9 @@ class Playlist : public SharedFile {
     static constexpr size_t kMaxEntries = 100;
     // Longer lines are skipped whole, in bytes without the line end.
     static constexpr size_t kMaxLineBytes = 1024;
+    // Bytes of a file read, at most: a longer file is read this far (to its
+    // last whole line) and never rewritten.
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
     // Longest title kept from a server message, in bytes.
     static constexpr int kMaxTitleBytes = 256;
     // Longest file name (without "-<n>.m3u") a title is saved under, in bytes.
@@ -86,17 +98,19 @@ class Playlist : public SharedFile {
 
     // ---- M3U files ----
     // Reads PathJoin(dirName, fileName): its size and time, title and
-    // entries. False (logged) when it cannot be read or is not an M3U file.
+    // entries. False (logged) when it cannot be read or is not an M3U file;
+    // the playlist is then left as it was.
     [[nodiscard]] bool LoadPlaylist(const std::wstring& dirName, const std::wstring& fileName);
+    // The errno value of the last LoadPlaylist that could not read its file;
+    // 0 when it was read (whether or not it was an M3U file).
+    int GetReadError() const { return m_readError; }
     // Parses M3U text as if it were the file at `path` (relative track paths
-    // are taken from its folder); what LoadPlaylist does after opening the
-    // file, and what a fuzzer feeds.
-    [[nodiscard]] bool LoadFromStream(const std::wstring& path, std::istream& in);
-    // Writes the playlist to GetPath() whole or not at all (a failed write
-    // leaves the file as it was): never through a symbolic link, never onto
-    // anything but a regular file.
-    [[nodiscard]] bool SavePlaylist();
-    // The M3U text SavePlaylist writes.
+    // are taken from its folder); what LoadPlaylist does after reading the
+    // file, and what a fuzzer feeds. False (the playlist left as it was) when
+    // it is not M3U text.
+    [[nodiscard]] bool LoadFromText(const std::wstring& path, const std::string& text);
+    // The M3U text a save writes: the title and every entry as this program
+    // writes them.
     std::string M3uText() const;
     // Saves as <name>.m3u in `directory`, <name> the title made a safe file
     // name; without overwrite, as <name>-<n>.m3u for the first n from 2 whose
@@ -124,19 +138,31 @@ class Playlist : public SharedFile {
 
     // ---- entries ----
     // A relative path is taken from the playlist file's folder.
-    void AddEntry(const std::wstring& path, uint32_t songId, uint32_t cfID, int32_t seconds,
-                  const std::wstring& title);
+    PlaylistEntry& AddEntry(const std::wstring& path, uint32_t songId, uint32_t cfID, int32_t seconds,
+                            const std::wstring& title);
     const std::vector<PlaylistEntry>& GetEntries() const { return m_entries; }
     // The non-empty entry paths, in order.
     std::vector<std::wstring> GetEntryPaths() const;
     // Fills path, seconds and title of each entry with a song id from the
-    // known files (by cfID when it has one, else by song id).
-    void ResolveEntries(FileScanner& scanner);
-    // A file with `songId` became known: the entries waiting for it take its
-    // path, title and seconds, and the file is rewritten when it is one this
-    // program can rewrite whole. Returns the number of entries changed.
+    // known files (by cfID when it has one, else by song id). False (logged)
+    // when a lookup failed rather than found no file: an entry left without
+    // its path then would never be filled in.
+    [[nodiscard]] bool ResolveEntries(FileScanner& scanner);
+    // A file with `songId` became known: the entries waiting for it (those
+    // of the song whose track does not exist) take its path, title and
+    // seconds, and the file is rewritten when it is one this program may
+    // rewrite (RewriteText on the file as it is now). Returns the number of
+    // entries changed.
     int FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
                            int32_t seconds);
+    // `text`, read by LoadFromText into this playlist, as a rewrite for the
+    // file of `songId` writes it: the entries waiting for the song are filled
+    // in and their lines replaced by the lines this program writes for an
+    // entry; every other byte stays as it was. False when the playlist may
+    // not be rewritten or no entry waits for the song, and (logged) when a
+    // line would be too long for the reader.
+    [[nodiscard]] bool RewriteText(const std::string& text, uint32_t songId, const std::wstring& path,
+                                   const std::wstring& title, int32_t seconds, std::string& out);
     // Entries whose path is a known file take that file's song id and cfID
     // where the song id differs. Returns the number of entries changed.
     int MatchEntriesToFiles(FileScanner& scanner);
@@ -148,11 +174,11 @@ class Playlist : public SharedFile {
     const std::wstring& GetPath() const { return m_path; }
     std::wstring GetTitle() const { return m_title; }
     void SetTitle(const std::wstring& title) { m_title = title; }
-    // A rewrite keeps everything the file holds: it carries "#MVNAME:", and
-    // every line of it was read (none past the entry limit, none too long)
-    // and would be written back as it was read (its name and paths UTF-8,
-    // no line grown past the limit, no byte-order mark), or this program
-    // wrote it.
+    // The file is one of this program's own, which a rewrite may change: it
+    // carries "#MVNAME:", it was read whole and every line of it was read
+    // (none past the entry limit, none too long), and it would read the same
+    // written as this program writes it (its name and paths UTF-8, no line
+    // grown past the limit, no byte-order mark); or this program wrote it.
     bool CanRewrite() const { return m_canRewrite; }
 
   private:
@@ -161,14 +187,23 @@ class Playlist : public SharedFile {
         SR_NAME_TAKEN, // a new file was asked for and something has the name
         SR_FAILED,
     };
-    // Writes m_path: as a new file only, or also over the regular file of
-    // that name.
-    SaveResult Save(bool newFileOnly);
-    // Title and entries from M3U text; m_path names the file.
-    [[nodiscard]] bool ReadM3u(std::istream& in);
+    // Writes `text` to m_path whole or not at all (a failed write leaves the
+    // file as it was): as a new file only, or also over the regular file of
+    // that name; never through a symbolic link, never onto anything but a
+    // regular file.
+    SaveResult Save(const std::string& text, bool newFileOnly);
+    // Title and entries from M3U text (`whole`: all of the file) of the file
+    // at `path`; nothing changes when it is not M3U text.
+    [[nodiscard]] bool ReadM3u(const std::wstring& path, const std::string& text, bool whole);
     // Every line M3uText writes fits the reader's limit, so a rewrite reads
     // back whole.
     bool RewriteFitsReader() const;
+    // Fills the entries waiting for `songId`; the indexes of those filled.
+    std::vector<size_t> FillWaitingEntries(uint32_t songId, const std::wstring& path,
+                                           const std::wstring& title, int32_t seconds);
+    // Rewrites the file as it is now with the file of `songId` filled in.
+    void RewriteForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
+                        int32_t seconds);
 
     std::vector<PlaylistEntry> m_entries;
     std::wstring m_path;
@@ -176,4 +211,5 @@ class Playlist : public SharedFile {
     // Sent in the new-file record; set for every playlist found by a scan.
     bool m_flag = false;
     bool m_canRewrite = false;
+    int m_readError = 0;
 };

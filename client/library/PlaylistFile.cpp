@@ -8,15 +8,15 @@
 #include "include/text/StringUtil.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
+#include "platform/fs/UniqueFd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <istream>
 
 namespace {
 
@@ -30,8 +30,9 @@ constexpr char kTrimChars[] = " \t\r\n";
 // The UTF-8 byte-order mark that programs on Windows put before "#EXTM3U".
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Lines of an M3U stream, each at most Playlist::kMaxLineBytes long without
-// its line end; a longer line is read past and reported as too long.
+// Lines of M3U text, each at most Playlist::kMaxLineBytes long without its
+// line end; a longer line is passed over and reported as too long. The bytes
+// of the line given last, its line end included, are [Begin(), End()).
 class M3uLineReader {
   public:
     enum Result {
@@ -40,7 +41,7 @@ class M3uLineReader {
         LR_END,
     };
 
-    explicit M3uLineReader(std::istream& in) : m_in(*in.rdbuf()) {}
+    explicit M3uLineReader(const std::string& text) : m_text(text) {}
 
     Result Next(std::string& line) {
         if (m_repeat) {
@@ -56,28 +57,27 @@ class M3uLineReader {
     // The next Next() gives the line just read again.
     void Repeat() { m_repeat = true; }
 
+    size_t Begin() const { return m_begin; }
+    size_t End() const { return m_end; }
+
   private:
     Result Read(std::string& line) {
         line.clear();
-        bool tooLong = false;
-        int c = m_in.sbumpc();
-        if (c == std::char_traits<char>::eof())
+        m_begin = m_end;
+        if (m_begin >= m_text.size())
             return LR_END;
-        for (; c != std::char_traits<char>::eof() && c != '\n'; c = m_in.sbumpc()) {
-            // One byte past the limit is kept, for a CR that ends the line.
-            if (line.size() <= Playlist::kMaxLineBytes)
-                line.push_back(static_cast<char>(c));
-            else
-                tooLong = true;
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (tooLong || line.size() > Playlist::kMaxLineBytes)
-            return LR_TOO_LONG;
-        return LR_LINE;
+        const size_t lineFeed = m_text.find('\n', m_begin);
+        m_end = lineFeed == std::string::npos ? m_text.size() : lineFeed + 1;
+        size_t length = (lineFeed == std::string::npos ? m_text.size() : lineFeed) - m_begin;
+        if (length > 0 && m_text[m_begin + length - 1] == '\r')
+            --length;
+        line.assign(m_text, m_begin, std::min(length, Playlist::kMaxLineBytes));
+        return length > Playlist::kMaxLineBytes ? LR_TOO_LONG : LR_LINE;
     }
 
-    std::streambuf& m_in;
+    const std::string& m_text;
+    size_t m_begin = 0;
+    size_t m_end = 0;
     std::string m_last;
     Result m_lastResult = LR_END;
     bool m_repeat = false;
@@ -110,16 +110,14 @@ uint32_t LeadingSongId(const std::string& text) {
     return static_cast<uint32_t>(LeadingNumber(text, 0, UINT32_MAX));
 }
 
-// Whether every line of M3U text (CR LF ends) fits the reader's limit.
+// Whether every line of M3U text fits the reader's limit.
 bool LinesFitReader(const std::string& text) {
-    const size_t lineEnd = sizeof kLineEnd - 1;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(kLineEnd, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end - start > Playlist::kMaxLineBytes)
+    M3uLineReader reader(text);
+    std::string line;
+    M3uLineReader::Result result;
+    while ((result = reader.Next(line)) != M3uLineReader::LR_END) {
+        if (result == M3uLineReader::LR_TOO_LONG)
             return false;
-        start = end + lineEnd;
     }
     return true;
 }
@@ -152,14 +150,18 @@ std::wstring TrimmedText(const std::string& text) {
 
 // The entries of an M3U body, one line at a time: the values of "#MVINF:"
 // and "#EXTINF:" wait for the path, or the next "#MVINF:", that ends their
-// entry. It also tells whether a rewrite would give back all the lines taken.
+// entry; an entry with a song id and its "#EXTINF:" also ends at the next
+// "#EXTINF:", which starts an entry of its own. Each entry is given the bytes
+// of its lines. The reader also tells whether a rewrite would give back all
+// the lines taken.
 class M3uEntryReader {
   public:
     explicit M3uEntryReader(Playlist& playlist) : m_playlist(playlist) {}
 
-    // `line` without its line end. Tag lines are trimmed; a path is taken as
-    // it stands, since blanks may end a file name.
-    void Take(const std::string& line) {
+    // `line` without its line end, the bytes [begin, end) of the text. Tag
+    // lines are trimmed; a path is taken as it stands, since blanks may end a
+    // file name.
+    void Take(const std::string& line, size_t begin, size_t end) {
         std::string tag = line;
         TrimStringA(tag, kTrimChars);
         if (tag.empty())
@@ -169,6 +171,7 @@ class M3uEntryReader {
             // the path would no longer name its file.
             if (!IsValidUtf8(line))
                 LoseLine();
+            TakeLines(begin, end);
             TakePath(Utf8ToWide(line));
             return;
         }
@@ -176,19 +179,28 @@ class M3uEntryReader {
         if (pieces.size() >= 2 && pieces[0] == kSongIdTag) {
             // A new entry starts: what waits belongs to the one before.
             if (m_songId != 0)
-                AddPending(L"");
+                EndWithoutPath();
             else
                 DropPendingInfo();
+            TakeLines(begin, end);
             m_songId = LeadingSongId(pieces[1]);
         } else if (pieces.size() >= 2 && pieces[0] == kInfoTag) {
-            // One that no entry took yet is replaced.
-            DropPendingInfo();
-            // A negative length, "-1" mostly, is an unknown one.
-            m_seconds = std::max(0, LeadingInt(pieces[1]));
-            // The title is the rest of the line, so that its commas and
-            // colons survive.
-            const size_t end = tag.find(pieces[1], pieces[0].size()) + pieces[1].size() + 1;
-            m_title = TrimmedText(tag.substr(std::min(end, tag.size())));
+            // A track appended behind an entry known only by its song id is
+            // not that entry's path.
+            if (m_songId != 0 && m_infoPending)
+                EndWithoutPath();
+            else
+                // One that no entry took yet is replaced.
+                DropPendingInfo();
+            TakeLines(begin, end);
+            // The length runs to the first comma, which may follow at once;
+            // the title is the rest of the line, so that its commas and
+            // colons survive. A negative length, "-1" mostly, is an unknown
+            // one.
+            const size_t lengthAt = pieces[0].size() + 1;
+            const size_t comma = tag.find(',', lengthAt);
+            m_seconds = std::max(0, LeadingInt(tag.substr(lengthAt, comma - lengthAt)));
+            m_title = comma == std::string::npos ? std::wstring() : TrimmedText(tag.substr(comma + 1));
             m_infoPending = true;
         } else {
             LoseLine();
@@ -211,6 +223,13 @@ class M3uEntryReader {
     bool Whole() const { return m_whole; }
 
   private:
+    // The line belongs to the entry waiting, or starts one.
+    void TakeLines(size_t begin, size_t end) {
+        if (m_songId == 0 && !m_infoPending)
+            m_linesBegin = begin;
+        m_linesEnd = end;
+    }
+
     void TakePath(const std::wstring& path) {
         if (BreaksLine(path)) {
             MVLOG(LOG_ERR, "Skipping a track path with a line break in playlist %ls",
@@ -226,8 +245,13 @@ class M3uEntryReader {
         ClearPendingInfo();
     }
 
+    void EndWithoutPath() {
+        AddPending(L"");
+        m_songId = 0;
+    }
+
     void AddPending(const std::wstring& path) {
-        m_playlist.AddEntry(path, m_songId, 0, m_seconds, m_title);
+        m_playlist.AddEntry(path, m_songId, 0, m_seconds, m_title).SetLines(m_linesBegin, m_linesEnd);
         ClearPendingInfo();
     }
 
@@ -251,37 +275,97 @@ class M3uEntryReader {
     std::wstring m_title;
     bool m_infoPending = false;
     bool m_whole = true;
+    size_t m_linesBegin = 0;
+    size_t m_linesEnd = 0;
 };
+
+// The lines this program writes for an entry.
+std::string EntryText(const PlaylistEntry& entry) {
+    std::string text;
+    text.append(kSongIdTag).append(":").append(std::to_string(entry.GetSongId())).append(kLineEnd);
+    text.append(kInfoTag).append(":").append(std::to_string(entry.GetSeconds())).append(",");
+    text.append(TitleLine(entry.GetTitle())).append(kLineEnd);
+    if (BreaksLine(entry.GetPath()))
+        MVLOG(LOG_ERR, "Not writing the track path %ls: it holds a line break", entry.GetPath().c_str());
+    else if (!entry.GetPath().empty())
+        text += WideToUtf8(entry.GetPath()) + kLineEnd;
+    return text;
+}
+
+// Reads the regular file at `path` into `text`: at most
+// Playlist::kMaxFileBytes of it, cut to its last whole line when the file is
+// longer (`whole` false then), and its stat record as opened. 0, or the errno
+// value of the failure (logged).
+int ReadPlaylistFile(const std::wstring& path, std::string& text, bool& whole, struct stat& record) {
+    // Non-blocking, so that a FIFO put in the file's place does not hold the
+    // open.
+    const platform::UniqueFd fd(platform::OpenCloexec(WideToUtf8(path), O_RDONLY | O_NONBLOCK));
+    if (!fd.IsValid()) {
+        const int error = errno;
+        MVLOG(LOG_ERR, "Could not open %ls for reading", path.c_str());
+        return error;
+    }
+    if (fstat(fd.Get(), &record) != 0) {
+        const int error = errno;
+        MVLOG(LOG_ERR, "could not stat %ls", path.c_str());
+        return error;
+    }
+    if (!S_ISREG(record.st_mode)) {
+        MVLOG(LOG_ERR, "Not reading playlist %ls: not a regular file", path.c_str());
+        return EINVAL;
+    }
+    // Read to the end, or to one byte past the limit, which tells a longer
+    // file; the size as opened is only a first guess, for a writer may be
+    // growing the file.
+    const size_t limit = Playlist::kMaxFileBytes + 1;
+    size_t want =
+        std::min(static_cast<size_t>(std::max<off_t>(record.st_size, 0)), Playlist::kMaxFileBytes) + 1;
+    text.clear();
+    for (;;) {
+        const size_t at = text.size();
+        text.resize(want);
+        const long got = ReadFully(fd.Get(), text.data() + at, static_cast<long>(want - at));
+        if (got < 0) {
+            const int error = errno;
+            text.clear();
+            MVLOG(LOG_ERR, "Could not read playlist %ls, errcode: %i", path.c_str(), error);
+            return error;
+        }
+        text.resize(at + static_cast<size_t>(got));
+        if (text.size() < want || want == limit)
+            break;
+        want = std::min(want * 2, limit);
+    }
+    whole = text.size() <= Playlist::kMaxFileBytes;
+    if (!whole) {
+        const size_t lineFeed = text.rfind('\n', Playlist::kMaxFileBytes - 1);
+        text.resize(lineFeed == std::string::npos ? 0 : lineFeed + 1);
+    }
+    return 0;
+}
 
 } // namespace
 
 bool Playlist::LoadPlaylist(const std::wstring& dirName, const std::wstring& fileName) {
-    m_entries.clear();
-    m_canRewrite = false;
-    m_path = PathJoin(dirName, fileName);
+    const std::wstring path = PathJoin(dirName, fileName);
+    std::string text;
+    bool whole = false;
     struct stat record {};
-    if (!statFile(m_path, &record)) {
-        MVLOG(LOG_ERR, "could not stat %ls", m_path.c_str());
+    m_readError = ReadPlaylistFile(path, text, whole, record);
+    if (m_readError != 0 || !ReadM3u(path, text, whole))
         return false;
-    }
+    // The size and time as opened: a change made while the file was read
+    // shows to the next scan.
     TakeStat(record);
-    std::ifstream in(WideToLocal(m_path), std::ios::binary);
-    if (!in.is_open()) {
-        MVLOG(LOG_ERR, "Could not open %ls for reading", m_path.c_str());
-        return false;
-    }
-    return ReadM3u(in);
+    return true;
 }
 
-bool Playlist::LoadFromStream(const std::wstring& path, std::istream& in) {
-    m_entries.clear();
-    m_canRewrite = false;
-    m_path = path;
-    return ReadM3u(in);
+bool Playlist::LoadFromText(const std::wstring& path, const std::string& text) {
+    return ReadM3u(path, text, true);
 }
 
-bool Playlist::ReadM3u(std::istream& in) {
-    M3uLineReader reader(in);
+bool Playlist::ReadM3u(const std::wstring& path, const std::string& text, bool whole) {
+    M3uLineReader reader(text);
     std::string line;
     const M3uLineReader::Result first = reader.Next(line);
     const bool marked = line.compare(0, strlen(kByteOrderMark), kByteOrderMark) == 0;
@@ -292,14 +376,18 @@ bool Playlist::ReadM3u(std::istream& in) {
         return false;
     }
 
-    M3uEntryReader entries(*this);
+    // Read aside, so that this playlist changes only once the text is known
+    // to be M3U.
+    Playlist read;
+    read.m_path = path;
+    M3uEntryReader entries(read);
     bool named = false;
-    m_title = kUnknownTitle;
+    read.m_title = kUnknownTitle;
     const size_t nameAt =
         reader.Next(line) == M3uLineReader::LR_LINE ? line.find(kNameTag) : std::string::npos;
     if (nameAt != std::string::npos) {
         named = true;
-        m_title = TrimmedText(line.substr(nameAt + strlen(kNameTag)));
+        read.m_title = TrimmedText(line.substr(nameAt + strlen(kNameTag)));
         // Text before the tag is not in the title, and bytes that are not
         // UTF-8 would be written back as U+FFFD.
         if (nameAt != 0 || !IsValidUtf8(line))
@@ -310,14 +398,14 @@ bool Playlist::ReadM3u(std::istream& in) {
     }
 
     M3uLineReader::Result result = M3uLineReader::LR_LINE;
-    while (m_entries.size() < kMaxEntries && (result = reader.Next(line)) != M3uLineReader::LR_END) {
+    while (read.m_entries.size() < kMaxEntries && (result = reader.Next(line)) != M3uLineReader::LR_END) {
         if (result == M3uLineReader::LR_TOO_LONG) {
             MVLOG(LOG_ERR, "Skipping a line of more than %u bytes in playlist %ls",
-                  static_cast<unsigned>(kMaxLineBytes), m_path.c_str());
+                  static_cast<unsigned>(kMaxLineBytes), path.c_str());
             entries.LoseLine();
             continue;
         }
-        entries.Take(line);
+        entries.Take(line, reader.Begin(), reader.End());
     }
     entries.Finish();
     // Whatever follows the last entry read is lost to a rewrite.
@@ -326,10 +414,13 @@ bool Playlist::ReadM3u(std::istream& in) {
         if (result != M3uLineReader::LR_LINE || !line.empty())
             entries.LoseLine();
     }
+    m_path = path;
+    m_title = std::move(read.m_title);
+    m_entries = std::move(read.m_entries);
     // A file with the byte-order mark comes from another program that may
     // need the mark to read it as UTF-8; this program writes none, so such
     // a file is left as it is.
-    m_canRewrite = named && entries.Whole() && !marked && RewriteFitsReader();
+    m_canRewrite = named && entries.Whole() && whole && !marked && RewriteFitsReader();
     return true;
 }
 
@@ -337,25 +428,64 @@ bool Playlist::RewriteFitsReader() const {
     return LinesFitReader(M3uText());
 }
 
-bool Playlist::SavePlaylist() {
-    return Save(false) == SR_SAVED;
-}
-
 std::string Playlist::M3uText() const {
     std::string text = std::string(kHeader) + kLineEnd + kNameTag + TitleLine(m_title) + kLineEnd;
-    for (const PlaylistEntry& entry : m_entries) {
-        text.append(kSongIdTag).append(":").append(std::to_string(entry.GetSongId())).append(kLineEnd);
-        text.append(kInfoTag).append(":").append(std::to_string(entry.GetSeconds())).append(",");
-        text.append(TitleLine(entry.GetTitle())).append(kLineEnd);
-        if (BreaksLine(entry.GetPath()))
-            MVLOG(LOG_ERR, "Not writing the track path %ls: it holds a line break", entry.GetPath().c_str());
-        else if (!entry.GetPath().empty())
-            text += WideToUtf8(entry.GetPath()) + kLineEnd;
-    }
+    for (const PlaylistEntry& entry : m_entries)
+        text += EntryText(entry);
     return text;
 }
 
-Playlist::SaveResult Playlist::Save(bool newFileOnly) {
+bool Playlist::RewriteText(const std::string& text, uint32_t songId, const std::wstring& path,
+                           const std::wstring& title, int32_t seconds, std::string& out) {
+    if (!m_canRewrite)
+        return false;
+    out.clear();
+    size_t kept = 0;
+    const std::vector<size_t> filled = FillWaitingEntries(songId, path, title, seconds);
+    if (filled.empty())
+        return false;
+    for (size_t index : filled) {
+        const PlaylistEntry& entry = m_entries[index];
+        out.append(text, kept, entry.GetLinesBegin() - kept).append(EntryText(entry));
+        kept = entry.GetLinesEnd();
+    }
+    out.append(text, kept);
+    // A path or title of the song too long for a line would not read back.
+    if (!LinesFitReader(out)) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u would be too long", m_path.c_str(),
+              songId);
+        return false;
+    }
+    return true;
+}
+
+void Playlist::RewriteForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
+                              int32_t seconds) {
+    // The file as it is now, which may have changed since it was read: the
+    // song is filled in there, and whatever else it holds is kept.
+    std::string text;
+    bool whole = false;
+    struct stat record {};
+    Playlist now;
+    std::string out;
+    if (ReadPlaylistFile(m_path, text, whole, record) != 0 || !now.ReadM3u(m_path, text, whole) ||
+        !now.RewriteText(text, songId, path, title, seconds, out)) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls with the file of song %u", m_path.c_str(), songId);
+        return;
+    }
+    if (now.Save(out, false) != SR_SAVED) {
+        MVLOG(LOG_ERR, "Could not rewrite playlist %ls with the file of song %u", m_path.c_str(), songId);
+        return;
+    }
+    // The file is now what this playlist holds unless it had changed: then
+    // the next scan finds it changed and reads it again.
+    if (now.M3uText() == M3uText()) {
+        m_size = now.m_size;
+        m_lastModDate = now.m_lastModDate;
+    }
+}
+
+Playlist::SaveResult Playlist::Save(const std::string& text, bool newFileOnly) {
     std::wstring dir, name;
     if (SplitPath(m_path, dir, name) && !createDirs(dir + L"/")) {
         MVLOG(LOG_ERR, "Could not make directories in path %ls for playlist save", m_path.c_str());
@@ -364,7 +494,7 @@ Playlist::SaveResult Playlist::Save(bool newFileOnly) {
     // Written whole beside the file and then renamed onto it, so a failed
     // write (a full disk) leaves the file as it was.
     const platform::WriteReplaceMode how = newFileOnly ? platform::WR_NEW_ONLY : platform::WR_REPLACE_FILE;
-    if (platform::WriteFileReplacing(WideToUtf8(m_path), M3uText(), how, 0644) != 0) {
+    if (platform::WriteFileReplacing(WideToUtf8(m_path), text, how, 0644) != 0) {
         if (newFileOnly && errno == EEXIST)
             return SR_NAME_TAKEN;
         // Refused: a link, a folder, another file that is not regular, or one
@@ -393,10 +523,10 @@ bool Playlist::SaveInDirectory(const std::wstring& directory, bool overwrite) {
     for (int n = 1; n <= kMaxNameTries; ++n) {
         m_path = n == 1 ? stem + kExtension : stem + L"-" + std::to_wstring(n) + kExtension;
         if (overwrite)
-            return Save(false) == SR_SAVED;
+            return Save(M3uText(), false) == SR_SAVED;
         if (fileExists(m_path))
             continue;
-        const SaveResult result = Save(true);
+        const SaveResult result = Save(M3uText(), true);
         if (result != SR_NAME_TAKEN)
             return result == SR_SAVED;
     }

@@ -157,7 +157,12 @@ NodeConn::HandlerResult NodeConn::HandleSavePlaylist(FileScanner& scanner) {
         MVLOG(LOG_ERR, "No playlists folder; not saving playlist '%ls'", playlist.GetTitle().c_str());
         return HR_OK;
     }
-    playlist.ResolveEntries(scanner);
+    // Tracks that are known but could not be looked up would stay in the
+    // file without their paths for good: nothing is written this time.
+    if (!playlist.ResolveEntries(scanner)) {
+        MVLOG(LOG_ERR, "Not saving playlist '%ls' now", playlist.GetTitle().c_str());
+        return HR_OK;
+    }
     if (!playlist.SaveInDirectory(dir, overwrite)) {
         MVLOG(LOG_ERR, "Could not save playlist '%ls'", playlist.GetTitle().c_str());
         return HR_OK;

@@ -3,19 +3,23 @@
 // path holding a line break or NUL, relative paths taken from the playlist's
 // folder, and, for a file it may rewrite, that what it would write fits the
 // reader's line limit and reads back as the same title and entries, its name
-// and paths byte for byte as the file held them.
+// and paths byte for byte as the file held them; and that a rewrite for a
+// song an entry waits for reads back as that entry filled in, with every
+// other byte of the file as it was.
 #include "client/library/Playlist.h"
 #include "include/text/Utf8.h"
 #include "tests/fuzz/support/FuzzSupport.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr wchar_t kPlaylistPath[] = L"/music/lists/Mix.m3u";
+constexpr wchar_t kSongPath[] = L"/music/arrived.mp3";
+constexpr wchar_t kSongTitle[] = L"Arrived";
+constexpr int32_t kSongSeconds = 42;
 
 bool HasLineBreakOrNul(const std::wstring& text) {
     return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
@@ -42,15 +46,67 @@ std::string SecondLine(const std::string& text) {
     return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
+bool SameEntry(const PlaylistEntry& a, const PlaylistEntry& b) {
+    return a.GetPath() == b.GetPath() && a.GetSongId() == b.GetSongId() && a.GetSeconds() == b.GetSeconds() &&
+           a.GetTitle() == b.GetTitle();
+}
+
 bool SameEntries(const std::vector<PlaylistEntry>& a, const std::vector<PlaylistEntry>& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].GetPath() != b[i].GetPath() || a[i].GetSongId() != b[i].GetSongId() ||
-            a[i].GetSeconds() != b[i].GetSeconds() || a[i].GetTitle() != b[i].GetTitle())
+        if (!SameEntry(a[i], b[i]))
             return false;
     }
     return true;
+}
+
+// The entry's own lines in `text`.
+std::string LinesOf(const std::string& text, const PlaylistEntry& entry) {
+    return text.substr(entry.GetLinesBegin(), entry.GetLinesEnd() - entry.GetLinesBegin());
+}
+
+// The bytes of `text` outside its entries' lines: before the first, between
+// each two, after the last.
+std::vector<std::string> Gaps(const std::string& text, const std::vector<PlaylistEntry>& entries) {
+    std::vector<std::string> gaps;
+    size_t at = 0;
+    for (const PlaylistEntry& entry : entries) {
+        gaps.push_back(text.substr(at, entry.GetLinesBegin() - at));
+        at = entry.GetLinesEnd();
+    }
+    gaps.push_back(text.substr(at));
+    return gaps;
+}
+
+// Rewrites the text for the song the first waiting entry waits for and
+// checks what the rewrite promises.
+void CheckSongRewrite(const std::string& input, Playlist& playlist) {
+    const std::vector<PlaylistEntry> before = playlist.GetEntries();
+    const auto waits = [](const PlaylistEntry& entry, uint32_t songId) {
+        return entry.GetSongId() == songId && !entry.GetExists();
+    };
+    const auto first = std::find_if(before.begin(), before.end(), [&](const PlaylistEntry& entry) {
+        return entry.GetSongId() != 0 && waits(entry, entry.GetSongId());
+    });
+    if (first == before.end())
+        return;
+    const uint32_t songId = first->GetSongId();
+    std::string out;
+    // Every line read fits the limit, and so do the song's.
+    FUZZ_CHECK(playlist.RewriteText(input, songId, kSongPath, kSongTitle, kSongSeconds, out));
+    Playlist back;
+    FUZZ_CHECK(back.LoadFromText(kPlaylistPath, out));
+    FUZZ_CHECK(back.CanRewrite() && back.GetTitle() == playlist.GetTitle());
+    FUZZ_CHECK(SameEntries(playlist.GetEntries(), back.GetEntries()));
+    FUZZ_CHECK(Gaps(input, before) == Gaps(out, back.GetEntries()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        const PlaylistEntry& entry = back.GetEntries()[i];
+        if (waits(before[i], songId))
+            FUZZ_CHECK(entry.GetPath() == kSongPath && entry.GetTitle() == kSongTitle);
+        else
+            FUZZ_CHECK(SameEntry(before[i], entry) && LinesOf(input, before[i]) == LinesOf(out, entry));
+    }
 }
 
 } // namespace
@@ -67,13 +123,15 @@ std::vector<std::string> fuzzsupport::Seeds() {
         "#EXTINF:3,x\r\n#MVINF:8\r\n/m/b.mp3\t\r\n",
         "#EXTM3U\r\n#MVNAME:Caf\xE9\r\n#EXTINF:1,T\xE9\r\n/m/caf\xE9.mp3\r\n",
         "\xEF\xBB\xBF#EXTM3U\r\n#MVNAME:Mix\r\n#EXTINF:-1,Title\r\n/m/a.mp3\r\n",
+        "#EXTM3U\n#MVNAME: Mix \n\n#MVINF:700\n#EXTINF:0,\n#EXTINF:231,Halo\n/media/usb/halo.mp3\n"
+        "#EXTINF:,Chanson d'\xE9t\xE9\n/m/c.mp3\n#MVINF:0\n#MVINF:700\n#EXTINF:5,x\n/m/gone.mp3",
     };
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string input(reinterpret_cast<const char*>(data), size);
     Playlist playlist;
-    if (!playlist.LoadFromStream(kPlaylistPath, in))
+    if (!playlist.LoadFromText(kPlaylistPath, input))
         return 0;
     const std::vector<PlaylistEntry>& entries = playlist.GetEntries();
     FUZZ_CHECK(entries.size() <= Playlist::kMaxEntries);
@@ -88,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A rewrite keeps the name's and the paths' bytes: U+FFFD written in
     // place of bytes that are not UTF-8 would read back alike, yet no
     // longer name the file.
-    const std::string input(reinterpret_cast<const char*>(data), size);
     FUZZ_CHECK(IsValidUtf8(SecondLine(input)));
     for (const PlaylistEntry& entry : entries)
         FUZZ_CHECK(input.find(WideToUtf8(entry.GetPath())) != std::string::npos);
@@ -96,11 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = playlist.M3uText();
     FUZZ_CHECK(LongestLine(text) <= Playlist::kMaxLineBytes);
     {
-        std::istringstream written(text);
         Playlist back;
-        FUZZ_CHECK(back.LoadFromStream(kPlaylistPath, written));
+        FUZZ_CHECK(back.LoadFromText(kPlaylistPath, text));
         FUZZ_CHECK(back.CanRewrite() && back.GetTitle() == playlist.GetTitle());
         FUZZ_CHECK(SameEntries(entries, back.GetEntries()));
     }
+    CheckSongRewrite(input, playlist);
     return 0;
 }

@@ -108,9 +108,21 @@ TEST(FileScannerSingleTest, LookupsAnswerFromRowsThatLoad) {
     // A row that fails its checksum answers nothing.
     ASSERT_TRUE(
         ExecQuery(h.db.db.Get(), "update FileMetadata_v9 set crc = crc + 1 where fileName = 'c.mp3'"));
-    EXPECT_FALSE(s.GetFileInfoByCfId(h.CfId("c.mp3"), info));
+    bool failed = true;
+    EXPECT_FALSE(s.GetFileInfoByCfId(h.CfId("c.mp3"), info, &failed));
+    EXPECT_FALSE(failed);
     EXPECT_FALSE(s.GetSongFileBySongId(30, info));
     EXPECT_FALSE(s.GetSongFile(30, h.CfId("c.mp3"), path, encType));
+
+    // A database that does not answer is told from a file that is not there.
+    ASSERT_TRUE(ExecQuery(h.db.db.Get(), "alter table FileMetadata_v9 rename to Held"));
+    EXPECT_FALSE(s.GetFileInfoByCfId(h.CfId("a.mp3"), info, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(s.GetSongFileBySongId(20, info, &failed));
+    EXPECT_TRUE(failed);
+    ASSERT_TRUE(ExecQuery(h.db.db.Get(), "alter table Held rename to FileMetadata_v9"));
+    EXPECT_TRUE(s.GetSongFileBySongId(20, info, &failed));
+    EXPECT_FALSE(failed);
 
     FileScanner empty(nullptr);
     EXPECT_EQ(0u, empty.GetRandomSongId());

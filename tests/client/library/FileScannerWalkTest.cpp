@@ -1,6 +1,7 @@
 #include "client/library/FileScanner.h"
 
 #include "tests/client/library/ScanHarness.h"
+#include "tests/support/DescriptorsUsedUp.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/media/Mp3Fixture.h"
 
@@ -244,31 +245,77 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
 }
 
 TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
+    const std::string three = "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:5\r\n#MVINF:6\r\n#MVINF:7\r\n";
+    const std::string four = three + "#MVINF:8\r\n";
+    // The scanner's entries of the playlist, -1 when it has none.
+    const auto entries = [](ScanHarness& h, uint32_t cfID) {
+        const SharedFile* file = h.Scanner().FindFileByCfId(cfID);
+        return file ? static_cast<int>(static_cast<const Playlist*>(file)->GetEntries().size()) : -1;
+    };
     struct Case {
         const char* name;
         const char* playlistsFolder; // after the change
-        uint32_t type;
+        std::string changed;
+        uint32_t type; // 0: nothing sent
+        int entries;
     };
     const Case cases[] = {
-        {"read again under its cfID", "lists", SYNC_NEW},
-        {"no longer in the playlists folder", "other", SYNC_DEL},
+        {"read again under its cfID", "lists", four, SYNC_NEW, 4},
+        {"no longer in the playlists folder", "other", four, SYNC_DEL, -1},
+        // Its old entries stay until the file reads.
+        {"truncated by a writer that has not written yet", "lists", "", 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanHarness h;
         h.db.host.playlistDir = h.Path("lists");
         h.Write("lists/Mix.m3u");
-        testsupport::WriteFileText(h.music + "/lists/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n");
+        testsupport::WriteFileText(h.music + "/lists/Mix.m3u", three);
         ASSERT_EQ(1u, h.Scan().size());
         const uint32_t cfID = h.CfId("lists/Mix.m3u");
 
-        testsupport::WriteFileText(h.music + "/lists/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:5\r\n");
+        testsupport::WriteFileText(h.music + "/lists/Mix.m3u", c.changed);
         h.db.host.playlistDir = h.Path(c.playlistsFolder);
-        const std::vector<SyncDelta> deltas = h.Scan();
+        std::vector<SyncDelta> deltas = h.Scan();
+        ASSERT_EQ(c.type == 0 ? 0u : 1u, deltas.size());
+        EXPECT_EQ(c.entries, entries(h, cfID));
+        EXPECT_EQ(c.type == SYNC_DEL ? 0u : cfID, h.CfId("lists/Mix.m3u"));
+        if (c.type != 0) {
+            EXPECT_EQ(c.type, deltas[0].m_type);
+            EXPECT_EQ(cfID, deltas[0].cfID);
+            EXPECT_EQ(static_cast<uint32_t>(SF_PLAYLIST), deltas[0].kind);
+            continue;
+        }
+        // The writer's close asks for the file again.
+        testsupport::WriteFileText(h.music + "/lists/Mix.m3u", four);
+        h.Scanner().ScanSingleFile(h.Path("lists/Mix.m3u"), 0);
+        deltas = testsupport::TakeDeltas(h.Scanner());
         ASSERT_EQ(1u, deltas.size());
-        EXPECT_EQ(c.type, deltas[0].m_type);
+        EXPECT_EQ(static_cast<uint32_t>(SYNC_NEW), deltas[0].m_type);
         EXPECT_EQ(cfID, deltas[0].cfID);
-        EXPECT_EQ(static_cast<uint32_t>(SF_PLAYLIST), deltas[0].kind);
-        EXPECT_EQ(c.type == SYNC_NEW ? cfID : 0u, h.CfId("lists/Mix.m3u"));
+        EXPECT_EQ(4, entries(h, cfID));
+        EXPECT_FALSE(h.Scanner().TakeUnreadFiles());
     }
+
+    // No descriptor to read it with: nothing is sent, and the file is read
+    // once descriptors are back, by the full scan the scanner asks for.
+    ScanHarness h;
+    h.Write("Mix.m3u");
+    testsupport::WriteFileText(h.music + "/Mix.m3u", three);
+    h.Scan();
+    const uint32_t cfID = h.CfId("Mix.m3u");
+    testsupport::WriteFileText(h.music + "/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:50\r\n#MVINF:60\r\n");
+    {
+        testsupport::DescriptorsUsedUp used;
+        ASSERT_TRUE(used.Holds());
+        h.Scanner().ScanSingleFile(h.Path("Mix.m3u"), 0);
+    }
+    EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
+    EXPECT_EQ(3, entries(h, cfID));
+    EXPECT_TRUE(h.db.log.Contains("Keeping the entries of playlist"));
+    EXPECT_TRUE(h.Scanner().TakeUnreadFiles());
+    const std::vector<SyncDelta> deltas = h.Scan();
+    ASSERT_EQ(1u, deltas.size());
+    EXPECT_EQ(cfID, deltas[0].cfID);
+    EXPECT_EQ(2, entries(h, cfID));
 }

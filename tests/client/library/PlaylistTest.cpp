@@ -14,12 +14,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -89,9 +89,11 @@ class LookupScanner final : public FileScanner {
         songId = it == songIds.end() ? 0 : it->second;
         return it != songIds.end();
     }
-    bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info) override { return Find(byCfId, cfID, info); }
-    bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info) override {
-        return Find(bySongId, songId, info);
+    bool GetFileInfoByCfId(uint32_t cfID, SongFileInfo& info, bool* failed) override {
+        return Find(byCfId, cfID, info, failed);
+    }
+    bool GetSongFileBySongId(uint32_t songId, SongFileInfo& info, bool* failed) override {
+        return Find(bySongId, songId, info, failed);
     }
     void AddWaitingPlaylist(Playlist*, uint32_t songId) override { waiting.insert(songId); }
     void RemoveWaitingPlaylist(Playlist*, uint32_t songId) override { waiting.erase(songId); }
@@ -102,7 +104,10 @@ class LookupScanner final : public FileScanner {
     std::set<uint32_t> waiting;
 
   private:
-    static bool Find(const std::map<uint32_t, SongFileInfo>& map, uint32_t key, SongFileInfo& info) {
+    static bool Find(const std::map<uint32_t, SongFileInfo>& map, uint32_t key, SongFileInfo& info,
+                     bool* failed) {
+        if (failed)
+            *failed = false;
         auto it = map.find(key);
         if (it != map.end())
             info = it->second;
@@ -211,6 +216,19 @@ TEST(PlaylistTest, M3uTextIsReadAsItsEntries) {
          L"Road",
          {"/m/a.mp3|0|0|Title"},
          true},
+        {"an empty length before the title",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#EXTINF:,Halo, live: 2001", "/m/a.mp3"}),
+         true,
+         L"Road",
+         {"/m/a.mp3|0|0|Halo, live: 2001"},
+         true},
+        {"an #EXTINF behind an entry known by song id and its own #EXTINF starts the next entry",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,", "#EXTINF:231,Halo",
+                "/media/usb/halo.mp3"}),
+         true,
+         L"Road",
+         {"|700|0|", "/media/usb/halo.mp3|0|231|Halo"},
+         true},
         {"a byte-order mark before the header",
          "\xEF\xBB\xBF" + Lines({"#EXTM3U", "#MVNAME:Road", "/m/a.mp3"}),
          true,
@@ -223,8 +241,7 @@ TEST(PlaylistTest, M3uTextIsReadAsItsEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Playlist playlist;
-        std::istringstream in(c.text);
-        ASSERT_EQ(c.loads, playlist.LoadFromStream(kListPath, in));
+        ASSERT_EQ(c.loads, playlist.LoadFromText(kListPath, c.text));
         if (!c.loads)
             continue;
         EXPECT_EQ(c.title, playlist.GetTitle());
@@ -250,12 +267,24 @@ TEST(PlaylistTest, AtMostOneHundredEntriesAreRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
         Playlist playlist;
-        std::istringstream in("#EXTM3U\r\n#MVNAME:Big\r\n" + SongIdLines(c.tracks) + c.tail);
-        ASSERT_TRUE(playlist.LoadFromStream(kListPath, in));
+        ASSERT_TRUE(
+            playlist.LoadFromText(kListPath, "#EXTM3U\r\n#MVNAME:Big\r\n" + SongIdLines(c.tracks) + c.tail));
         ASSERT_EQ(c.entries, playlist.GetEntries().size());
         EXPECT_EQ(100u, playlist.GetEntries().back().GetSongId());
         EXPECT_EQ(c.canRewrite, playlist.CanRewrite());
     }
+
+    // A file is read as far as the byte limit, to its last whole line there,
+    // and is then not its program's to rewrite.
+    TempDir dir;
+    const std::string head = "#EXTM3U\r\n#MVNAME:Big\r\n" + SongIdLines(2);
+    std::string text = head + std::string(Playlist::kMaxFileBytes - head.size() - 2, '\n') + "#MVINF:3\r\n";
+    WriteFileText(dir.File("big.m3u"), text);
+    Playlist playlist;
+    ASSERT_TRUE(playlist.LoadPlaylist(dir.WPath(), L"big.m3u"));
+    EXPECT_EQ((std::vector<std::string>{"|1|0|", "|2|0|"}), Describe(playlist));
+    EXPECT_FALSE(playlist.CanRewrite());
+    EXPECT_EQ(text.size(), playlist.GetSize());
 }
 
 TEST(PlaylistTest, SavedFileIsTheSevenLineDialectAndReadsBack) {
@@ -400,7 +429,12 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         std::string text;
         const char* rewrittenTitle; // null: the file stays as it is
         std::wstring songTitle = L"seven";
+        // Written to the file after it was read.
+        std::string later = "";
+        // The file after the rewrite, when it holds more than song 700.
+        std::string rewritten = "";
     };
+    const std::string seven = Lines({"#MVINF:700", "#EXTINF:42,seven", "/m/seven.mp3"});
     const std::vector<Case> cases = {
         {"our own file", Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), "Road"},
         {"no name line", Lines({"#EXTM3U", "", "#MVINF:700", "#EXTINF:0,"}), nullptr},
@@ -411,7 +445,7 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
          nullptr},
         {"an #EXTINF no entry takes",
          Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#MVINF:0", "#EXTINF:9,Nine"}), nullptr},
-        {"an #EXTINF replaced before its entry",
+        {"an #EXTINF left without its track at the end",
          Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:8,Eight", "#EXTINF:9,Nine"}), nullptr},
         {"a relative path", Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#MVINF:1", "near.mp3"}),
          nullptr},
@@ -422,6 +456,31 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         // The song's title would make a line the reader skips.
         {"a song title too long for a line", Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}),
          nullptr, std::wstring(1100, L't')},
+        // Every line but those of the entry filled in keeps its bytes.
+        {"a track appended behind the waiting entry",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,", "#EXTINF:231,Halo",
+                "/media/usb/halo.mp3"}),
+         "Road", L"seven", "",
+         Lines({"#EXTM3U", "#MVNAME:Road"}) + seven + Lines({"#EXTINF:231,Halo", "/media/usb/halo.mp3"})},
+        {"a title that is not UTF-8 and one behind an empty length",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#EXTINF:200,Chanson d'\xE9t\xE9", "/m/chanson.mp3",
+                "#EXTINF:,Halo", "/m/halo.mp3", "#MVINF:700", "#EXTINF:0,"}),
+         "Road", L"seven", "",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#EXTINF:200,Chanson d'\xE9t\xE9", "/m/chanson.mp3",
+                "#EXTINF:,Halo", "/m/halo.mp3"}) +
+             seven},
+        {"line ends, blanks and lengths as another editor left them",
+         "#EXTM3U\n#MVNAME: Road \n\n#MVINF:700\n#EXTINF:0,\n\n#MVINF:9\n#EXTINF:-1, Nine\n/m/nine.mp3",
+         "Road", L"seven", "",
+         "#EXTM3U\n#MVNAME: Road \n\n" + seven + "\n#MVINF:9\n#EXTINF:-1, Nine\n/m/nine.mp3"},
+        // The file is read again before it is replaced.
+        {"a track added since the file was read",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), "Road", L"seven",
+         Lines({"#EXTINF:5,New", "/m/new.mp3"}),
+         Lines({"#EXTM3U", "#MVNAME:Road"}) + seven + Lines({"#EXTINF:5,New", "/m/new.mp3"})},
+        {"a line added since that this program does not write",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), nullptr, L"seven",
+         Lines({"#EXTGENRE:Jazz"})},
     };
     CapturedLog log;
     for (const Case& c : cases) {
@@ -434,20 +493,27 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         ASSERT_TRUE(playlist.LoadPlaylist(dir.WPath(), L"p.m3u"));
         EXPECT_EQ(0, playlist.FillEntriesForSong(800, L"/m/other.mp3", L"other", 1));
         EXPECT_EQ(c.text, ReadFileText(dir.File("p.m3u")));
+        const std::string before = c.text + c.later;
+        if (!c.later.empty())
+            WriteFileText(dir.File("p.m3u"), before);
 
         EXPECT_EQ(1, playlist.FillEntriesForSong(700, L"/m/seven.mp3", c.songTitle, 42));
-        const PlaylistEntry& entry = playlist.GetEntries()[0];
-        EXPECT_EQ(L"/m/seven.mp3", entry.GetPath());
-        EXPECT_TRUE(entry.GetExists());
+        auto entry = std::find_if(playlist.GetEntries().begin(), playlist.GetEntries().end(),
+                                  [](const PlaylistEntry& e) { return e.GetSongId() == 700; });
+        ASSERT_NE(playlist.GetEntries().end(), entry);
+        EXPECT_EQ(L"/m/seven.mp3", entry->GetPath());
+        EXPECT_TRUE(entry->GetExists());
         const std::string after = ReadFileText(dir.File("p.m3u"));
-        if (c.rewrittenTitle) {
-            EXPECT_EQ(Lines({"#EXTM3U", std::string("#MVNAME:") + c.rewrittenTitle, "#MVINF:700",
-                             "#EXTINF:42,seven", "/m/seven.mp3"}),
-                      after);
-            EXPECT_EQ(fs::file_size(dir.File("p.m3u")), playlist.GetSize());
+        if (!c.rewritten.empty()) {
+            EXPECT_EQ(c.rewritten, after);
+        } else if (c.rewrittenTitle) {
+            EXPECT_EQ(Lines({"#EXTM3U", std::string("#MVNAME:") + c.rewrittenTitle}) + seven, after);
         } else {
-            EXPECT_EQ(c.text, after);
+            EXPECT_EQ(before, after);
         }
+        // The playlist takes the size of its own rewrite; a file changed since
+        // it was read is left for the next scan to read again.
+        EXPECT_EQ(c.later.empty(), fs::file_size(dir.File("p.m3u")) == playlist.GetSize());
         // Replaced whole, the file keeps its mode and nothing is left beside it.
         EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                   fs::status(dir.File("p.m3u")).permissions());
@@ -479,7 +545,7 @@ TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
         EncodeBody(msg::SavePlaylist{.title = "Mix", .songIDs = {1, 3, 4}, .cfIDs = {21}});
     ASSERT_TRUE(body.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size())));
     ASSERT_TRUE(sent.ReadFromMessage(body));
-    sent.ResolveEntries(scanner);
+    ASSERT_TRUE(sent.ResolveEntries(scanner));
     EXPECT_EQ(
         (std::vector<std::string>{"/m/by-cfid.mp3|1|200|by-cfid", "/m/by-song.m4a|3|300|by-song", "|4|0|"}),
         Describe(sent));
@@ -490,9 +556,9 @@ TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
     // Read from disk: known files lend their song ids; one the server has not
     // identified yet lends nothing.
     Playlist found;
-    std::istringstream in(Lines({"#EXTM3U", "#MVNAME:Found", "#MVINF:50", "/m/a.mp3", "/m/b.mp3", "/m/c.mp3",
-                                 "#MVINF:60", "/m/d.mp3", "#MVINF:70", "/m/e.mp3"}));
-    ASSERT_TRUE(found.LoadFromStream(kListPath, in));
+    ASSERT_TRUE(
+        found.LoadFromText(kListPath, Lines({"#EXTM3U", "#MVNAME:Found", "#MVINF:50", "/m/a.mp3", "/m/b.mp3",
+                                             "/m/c.mp3", "#MVINF:60", "/m/d.mp3", "#MVINF:70", "/m/e.mp3"})));
     scanner.cfIds = {
         {L"/m/a.mp3", 31}, {L"/m/b.mp3", 32}, {L"/m/c.mp3", 33}, {L"/m/d.mp3", 34}, {L"/m/e.mp3", 35}};
     scanner.songIds = {{31, 51}, {32, 0}, {34, 60}, {35, 0}};
@@ -554,8 +620,7 @@ TEST(PlaylistTest, NewFileRecordCutsTitlesAndAlwaysFitsItsMessage) {
     for (int i = 0; i < 100; ++i)
         text += "#EXTINF:7," + std::string(1000, 't') + "\xc3\xa9\r\n/m/" + std::to_string(i) + ".mp3\r\n";
     Playlist playlist(PathKey(L"Long.m3u", 3), 10, 1234, 42);
-    std::istringstream in(text);
-    ASSERT_TRUE(playlist.LoadFromStream(L"/pl/" + std::wstring(240, L'n') + L".m3u", in));
+    ASSERT_TRUE(playlist.LoadFromText(L"/pl/" + std::wstring(240, L'n') + L".m3u", text));
     ASSERT_EQ(100u, playlist.GetEntries().size());
 
     Buf body(NodeConn::kNewFileBodyBytes);

@@ -214,6 +214,19 @@ TEST_F(NodeConnFilesTest, SavedPlaylistIsAnM3uInThePlaylistsFolder) {
     }));
     EXPECT_EQ("#EXTM3U\r\n#MVNAME:Road\r\n", ReadFileText(file));
 
+    // A known track whose row the database does not give now: the file is
+    // not written with the track's entry left without its path.
+    FakeMusicFile track(7, h.scanner);
+    track.dbFails = true;
+    Send(With<msg::SavePlaylist>([](msg::SavePlaylist& m) {
+        m.title = "Road";
+        m.songIDs = {1234};
+        m.cfIDs = {7};
+        m.overwrite = true;
+    }));
+    EXPECT_EQ("#EXTM3U\r\n#MVNAME:Road\r\n", ReadFileText(file));
+    EXPECT_EQ(3, h.owner.ui.Count("PlaylistSaved"));
+
     Send(msg::DeletePlaylist{.title = "Road"});
     EXPECT_FALSE(fs::exists(file));
     ASSERT_EQ(1, h.owner.ui.Count("PlaylistDeleted"));

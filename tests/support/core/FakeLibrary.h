@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -46,6 +47,7 @@ class FakeScanner final : public FileScanner {
         Log(force ? "initScan(1)" : "initScan(0)");
     }
     void ScanStep() override { ++scanSteps; }
+    bool TakeUnreadFiles() override { return std::exchange(unreadFiles, false); }
     bool HasWorkUnits() const override { return workUnits; }
     bool BelowOutstandingLimit() const override { return belowLimit; }
     bool IsScanning() const override { return scanning; }
@@ -100,6 +102,7 @@ class FakeScanner final : public FileScanner {
     bool workUnits = false;
     bool belowLimit = false;
     bool scanning = false;
+    bool unreadFiles = false;
     bool inTransaction = false;
     int numFiles = 0;
     int scanSteps = 0;
@@ -135,14 +138,16 @@ class FakeMusicFile final : public MusicFile {
         scanner.files[cfID] = this;
     }
 
-    bool LoadFromDb(MetadataTables&, bool* crcFailed) override {
+    RowLoad LoadRow(MetadataTables&, bool* crcFailed) override {
         if (crcFailed)
             *crcFailed = false;
+        if (dbFails)
+            return RL_FAILED;
         if (!loadable)
-            return false;
+            return RL_NO_ROW;
         GiveMetadata();
         ++refs;
-        return true;
+        return RL_LOADED;
     }
     // Holds an empty record, as a loaded file does.
     void GiveMetadata() {
@@ -161,7 +166,9 @@ class FakeMusicFile final : public MusicFile {
     bool PutMetadata(Buf& out) override { return PutRecord(out, 0x4E); }
     bool PutNewFile(FileScanner&, Buf& out) override { return PutRecord(out, 0x44); }
 
+    // Its row is missing; or the database does not answer.
     bool loadable = true;
+    bool dbFails = false;
     int refs = 0;
     int updates = 0;
     int recordBytes = 8;
