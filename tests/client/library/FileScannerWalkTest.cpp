@@ -1,7 +1,7 @@
 #include "client/library/FileScanner.h"
 
 #include "tests/client/library/ScanHarness.h"
-#include "tests/support/DescriptorsUsedUp.h"
+#include "tests/support/DescriptorShortage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/media/Mp3Fixture.h"
 
@@ -306,8 +306,9 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
     const uint32_t cfID = h.CfId("Mix.m3u");
     testsupport::WriteFileText(h.music + "/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:50\r\n#MVINF:60\r\n");
     {
-        testsupport::DescriptorsUsedUp used;
-        ASSERT_TRUE(used.Holds());
+        testsupport::DescriptorShortage shortage;
+        shortage.Engage();
+        ASSERT_TRUE(shortage.IsEngaged());
         h.Scanner().ScanSingleFile(h.Path("Mix.m3u"), 0);
     }
     EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
