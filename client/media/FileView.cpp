@@ -36,6 +36,12 @@ ByteReader FileView::FileReader() const {
     };
 }
 
+ByteReader FileView::ViewReader() {
+    return [this](uint64_t position, unsigned char* out, size_t count) {
+        return ReadAt(position, out, count) == static_cast<int64_t>(count);
+    };
+}
+
 uint64_t FileView::Size() const noexcept {
     uint64_t size = m_fileSize;
     for (const ViewEdit& edit : m_edits)

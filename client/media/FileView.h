@@ -35,6 +35,8 @@ class FileView final : public platform::ReadSource {
     // The file's bytes as they lie, whatever was applied: for the walkers
     // that decide on the edits.
     ByteReader FileReader() const;
+    // The view's bytes, with what was applied.
+    ByteReader ViewReader();
 
     [[nodiscard]] int64_t ReadAt(uint64_t offset, void* out, size_t count) noexcept override;
     [[nodiscard]] uint64_t Size() const noexcept override;

@@ -2,6 +2,7 @@
 
 #include "client/media/Id3v2Trim.h"
 #include "client/media/ViewTagStream.h"
+#include "include/log/Logger.h"
 
 #include <id3v2framefactory.h>
 #include <mpegfile.h>
@@ -15,6 +16,15 @@ constexpr uint64_t kTagHeaderBytes = 10;
 Mp3TagFile::Mp3TagFile(const std::string& utf8Path, int fd, bool readProperties)
     : m_name(utf8Path), m_view(fd) {
     Open(readProperties);
+    Cut(readProperties);
+    uint64_t stop = 0;
+    if (m_stream->FirstReadPastBudget(stop))
+        MVLOG(LOG_ERR, "Tag library stopped at byte %llu of %s, past the %llu bytes it may read",
+              static_cast<unsigned long long>(stop), m_name.c_str(),
+              static_cast<unsigned long long>(kNonAudioReadBytes));
+}
+
+void Mp3TagFile::Cut(bool readProperties) {
     // TagLib reads a tag's body in one read right behind its header.
     uint64_t bodyAt = 0;
     uint64_t bodyBytes = 0;
@@ -40,7 +50,7 @@ Mp3TagFile::~Mp3TagFile() = default;
 
 void Mp3TagFile::Open(bool readProperties) {
     m_file.reset();
-    m_stream = std::make_unique<ViewTagStream>(m_name, m_view, kTagLimits.wholeTagBytes);
+    m_stream = std::make_unique<ViewTagStream>(m_name, m_view, kTagLimits.wholeTagBytes, kNonAudioReadBytes);
     m_file = std::make_unique<TagLib::MPEG::File>(m_stream.get(), TagLib::ID3v2::FrameFactory::instance(),
                                                   readProperties, TagLib::AudioProperties::Fast);
 }

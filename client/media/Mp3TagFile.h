@@ -5,7 +5,8 @@
 // the rest of the file behind it, so the audio, the tag's texts and its
 // usable pictures read as before. TagLib finds the tag itself: its first
 // reading refuses any single read larger than a whole tag may be, and the
-// refused read of a tag's body says where that tag lies.
+// refused read of a tag's body says where that tag lies. No reading reads
+// past kNonAudioReadBytes in all (logged).
 #pragma once
 
 #include "client/media/FileView.h"
@@ -36,6 +37,9 @@ class Mp3TagFile {
 
   private:
     void Open(bool readProperties);
+    // Reads the file again with the ID3v2 tag too large to read whole that
+    // the first reading refused cut down, if there is one.
+    void Cut(bool readProperties);
 
     std::string m_name;
     FileView m_view;

@@ -1,7 +1,11 @@
 // An MPEG-4 file the caller holds open, read with TagLib for its tags and
 // audio properties, through the view in which its item lists too large to
 // read whole are cut down (Mp4ItemLists). No single read larger than a whole
-// tag may be is served.
+// tag may be is served, nor any past kNonAudioReadBytes in all: tags that
+// run past that, where the cut did not reach them, are read without. The
+// box of tags the reads stopped in is hidden (Mp4TagBox) and the file read
+// again, a few times at most, with a log line; the audio properties come
+// from the reading that stopped nowhere.
 #pragma once
 
 #include <memory>
@@ -26,6 +30,9 @@ class Mp4TagFile {
     TagLib::MP4::File& File() const { return *m_file; }
 
   private:
+    void Open(bool readProperties);
+
+    std::string m_name;
     // Declared before the file: the file reads through them until it goes.
     std::unique_ptr<FileView> m_view;
     std::unique_ptr<ViewTagStream> m_stream;

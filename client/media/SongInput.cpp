@@ -4,12 +4,28 @@
 #include "client/media/Id3v2Trim.h"
 #include "client/media/Mp3TagFile.h"
 #include "client/media/Mp4ItemLists.h"
+#include "client/media/Mp4TagBox.h"
+#include "client/media/TagLimits.h"
+#include "include/log/Logger.h"
 
 #include <exception>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<FileView> SongView(int fd, uint32_t encType, const std::vector<ViewEdit>& hidden) {
+    auto view = encType == AAC ? Mp4FileView(fd) : std::make_unique<FileView>(fd);
+    for (const ViewEdit& edit : hidden) {
+        // Each was applied to a view like this one before.
+        (void)view->Apply(edit);
+    }
+    return view;
+}
+
+} // namespace
 
 int OpenSongInput(platform::FormatInput& input, int fd, uint32_t encType, const std::string& name,
                   const char* forcedFormat, int64_t probeBytes) {
-    auto view = encType == AAC ? Mp4FileView(fd) : std::make_unique<FileView>(fd);
     uint64_t start = 0;
     if (encType == MP3) {
         try {
@@ -21,8 +37,38 @@ int OpenSongInput(platform::FormatInput& input, int fd, uint32_t encType, const 
     // Tags the demuxer would read from where it starts, more than a whole
     // tag may be, are skipped too: FFmpeg reads a run of them, not only the
     // one the tag library takes.
-    const uint64_t runEnd = Id3v2RunEnd(view->FileReader(), start);
+    const FileView file(fd);
+    const uint64_t runEnd = Id3v2RunEnd(file.FileReader(), start);
     const uint64_t skipBytes = runEnd - start > kTagLimits.wholeTagBytes ? runEnd : start;
-    return input.Open(std::move(view), name.c_str(), forcedFormat, probeBytes,
-                      static_cast<int64_t>(skipBytes));
+    // An MPEG-4 open that stops in a box of tags (a read past the bound, or
+    // a picture too large to hold) is tried again with that box hidden: the
+    // audio needs none of it.
+    std::vector<ViewEdit> hidden;
+    for (;;) {
+        input.BoundHeaderReads(static_cast<int64_t>(kNonAudioReadBytes));
+        const int result = input.Open(SongView(fd, encType, hidden), name.c_str(), forcedFormat, probeBytes,
+                                      static_cast<int64_t>(skipBytes));
+        const int64_t stop = input.HeaderStopPosition();
+        if (stop < 0)
+            return result;
+        const bool refused = input.HeaderReadRefused();
+        auto view = SongView(fd, encType, hidden);
+        Mp4Box box;
+        if (encType != AAC || static_cast<int>(hidden.size()) == kMaxHiddenTagBoxes ||
+            !FindTagBoxAt(view->ViewReader(), view->Size(), static_cast<uint64_t>(stop), box) ||
+            !view->Apply(HiddenBoxEdit(box))) {
+            if (!refused)
+                return result;
+            MVLOG(LOG_ERR,
+                  "Demuxer stopped at byte %lli of %s, past the %llu bytes it may read outside the audio",
+                  static_cast<long long>(stop), name.c_str(),
+                  static_cast<unsigned long long>(kNonAudioReadBytes));
+            input.Close();
+            return result < 0 ? result : AVERROR_INVALIDDATA;
+        }
+        MVLOG(LOG_ERR,
+              "Demuxer stopped at byte %lli of %s in the tag box at %llu; opening it without that box",
+              static_cast<long long>(stop), name.c_str(), static_cast<unsigned long long>(box.offset));
+        hidden.push_back(HiddenBoxEdit(box));
+    }
 }

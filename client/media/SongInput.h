@@ -4,6 +4,14 @@
 // too large to read whole, wherever the tag library finds it (Mp3TagFile),
 // since FFmpeg would hold a picture in it whole. The file is read through a
 // descriptor of its own, so the caller's may close once this returns.
+//
+// What the demuxer reads while it opens the file and probes its streams is
+// bounded by kNonAudioReadBytes (FormatInput::BoundHeaderReads), the first
+// packet read lifting the bound. An MPEG-4 open that stops in a box of tags
+// the cut did not reach (a read past the bound, or a picture too large to
+// hold) is tried again with that box hidden (Mp4TagBox), a few times at
+// most, with a log line; one that the bound stopped anywhere else fails, as
+// a broken file does.
 #pragma once
 
 #include "platform/lib/ffmpeg/FormatInput.h"
@@ -14,7 +22,8 @@
 // Opens `input` on the file open as `fd`, of encType MP3 or AAC (as in
 // FileMetaData; any other is read as it is). `name` names the file in
 // TagLib's messages and for probing; the other arguments are
-// FormatInput::Open's. FFmpeg's result.
+// FormatInput::Open's. FFmpeg's result; AVERROR_INVALIDDATA for an open
+// that the bound cut short and no hiding mends.
 [[nodiscard]] int OpenSongInput(platform::FormatInput& input, int fd, uint32_t encType,
                                 const std::string& name, const char* forcedFormat = nullptr,
                                 int64_t probeBytes = 0);

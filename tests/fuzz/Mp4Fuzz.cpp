@@ -5,11 +5,14 @@
 // box to where the list ended, and the file's view with the edits reads as
 // the bytes with them applied); then the whole analysis through the demuxer
 // and TagLib on a temporary .m4a file, whose data region must be the one the
-// walk found.
+// walk found; and the search for the box of tags around a few positions
+// (a "udta", "meta" or "ilst" box that holds the position, whose hiding
+// rewrites its type alone).
 #include "client/media/FileMetaData.h"
 #include "client/media/FileView.h"
 #include "client/media/Mp4Boxes.h"
 #include "client/media/Mp4ItemLists.h"
+#include "client/media/Mp4TagBox.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/UniqueFd.h"
@@ -101,6 +104,22 @@ void CheckView(const std::string& path, const uint8_t* data, size_t size,
     FUZZ_CHECK(view.ReadAt(expected.size(), &past, 1) == 0);
 }
 
+// The box of tags around `position`, where there is one: it holds the
+// position inside the file, is of a tag kind as its header says, and its
+// hiding is its type read as "free".
+void CheckTagBox(const uint8_t* data, size_t size, uint64_t position) {
+    const ByteReader read = testsupport::MemoryReader(data, size);
+    Mp4Box box, header;
+    if (!FindTagBoxAt(read, size, position, box))
+        return;
+    FUZZ_CHECK(box.offset <= position && position < box.End() && box.End() <= size);
+    FUZZ_CHECK(box.IsA("udta") || box.IsA("meta") || box.IsA("ilst"));
+    FUZZ_CHECK(ReadBoxHeader(read, box.offset, size, header) && memcmp(header.type, box.type, 4) == 0);
+    FUZZ_CHECK(header.headerBytes == box.headerBytes && box.size <= header.size);
+    const ViewEdit edit = HiddenBoxEdit(box);
+    FUZZ_CHECK(edit.offset == box.offset + 4 && edit.length == 4 && edit.bytes == "free");
+}
+
 } // namespace
 
 std::vector<std::string> fuzzsupport::Seeds() {
@@ -110,9 +129,19 @@ std::vector<std::string> fuzzsupport::Seeds() {
     tags.track = 3;
     tags.items = {{"aART", "Band"}, {"xid ", "Label:x"}, {"purd", "2020"}};
     tags.covers = {{13, 300}};
-    return {FixtureBytes({1, false, testsupport::M4aCodec::AAC, nullptr}),
-            FixtureBytes({1, true, testsupport::M4aCodec::AAC, &tags}),
-            FixtureBytes({1, false, testsupport::M4aCodec::ALAC, nullptr})};
+    std::vector<std::string> seeds = {FixtureBytes({1, false, testsupport::M4aCodec::AAC, nullptr}),
+                                      FixtureBytes({1, true, testsupport::M4aCodec::AAC, &tags}),
+                                      FixtureBytes({1, false, testsupport::M4aCodec::ALAC, nullptr})};
+    // Covers where the item-list cut does not reach them.
+    const std::string& path = ScratchFile();
+    for (const auto layout :
+         {testsupport::M4aHiddenTags::USER_DATA_PAST_MOVIE, testsupport::M4aHiddenTags::TOP_LEVEL_USER_DATA,
+          testsupport::M4aHiddenTags::MEDIA_META}) {
+        if (testsupport::WriteM4aWithHiddenTags(path, {1, true, testsupport::M4aCodec::AAC, &tags}, layout,
+                                                300))
+            seeds.push_back(fuzzsupport::TakeFileBytes(path));
+    }
+    return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         editsEnd = edit.offset + edit.length;
     }
     CheckView(path, data, size, edits);
+    for (const uint64_t position : {size / 4, size / 2, size - size / 4, size - 1})
+        CheckTagBox(data, size, position);
 
     FileMetaData metadata;
     metadata.SetPath(Utf8ToWide(path));

@@ -44,6 +44,9 @@ int FormatInput::Open(std::unique_ptr<ReadSource> source, const char* name, cons
             return AVERROR(ENOMEM);
     }
     m_state->bytesAtStart = 0;
+    m_state->headerPulled = 0;
+    m_state->headerRefused = false;
+    m_state->headerStop = -1;
     const AVInputFormat* format = nullptr;
     if (forcedFormat) {
         format = av_find_input_format(forcedFormat);
@@ -85,6 +88,8 @@ int FormatInput::Open(std::unique_ptr<ReadSource> source, const char* name, cons
     result = avformat_open_input(&context, name ? name : "", format, &options);
     av_dict_free(&options);
     if (result < 0) {
+        if (m_state->headerStop < 0)
+            m_state->headerStop = avio_tell(m_state->reader);
         FreeReader();
         return result;
     }
@@ -97,10 +102,12 @@ int FormatInput::FindStreamInfo() noexcept {
 }
 
 int FormatInput::ReadPacket(AVPacket* packet) noexcept {
+    EndHeaderReads();
     return av_read_frame(m_context, packet);
 }
 
 int FormatInput::Seek(int streamIndex, int64_t timestamp, int flags) noexcept {
+    EndHeaderReads();
     return av_seek_frame(m_context, streamIndex, timestamp, flags);
 }
 
@@ -155,6 +162,43 @@ int64_t FormatInput::BytesRead() const noexcept {
     return m_state && m_state->reader ? m_state->reader->bytes_read : 0;
 }
 
+void FormatInput::BoundHeaderReads(int64_t bytes) noexcept {
+    if (!m_state)
+        m_state.reset(new (std::nothrow) InputState);
+    if (m_state)
+        m_state->headerBound = bytes;
+}
+
+bool FormatInput::HeaderReadRefused() const noexcept {
+    return m_state && m_state->headerRefused;
+}
+
+int64_t FormatInput::HeaderStopPosition() const noexcept {
+    return m_state ? m_state->headerStop : -1;
+}
+
+void FormatInput::EndHeaderReads() noexcept {
+    if (!m_state || m_state->headerBound < 0)
+        return;
+    m_state->headerBound = -1;
+    AVIOContext* reader = m_state->reader;
+    if (m_state->headerRefused && reader && reader->error == AVERROR_EXIT) {
+        reader->error = 0;
+        reader->eof_reached = 0;
+    }
+}
+
+bool FormatInput::HeaderBoundRefuses(InputState& state, int size) noexcept {
+    if (state.headerBound < 0)
+        return false;
+    if (!state.headerRefused && size <= state.headerBound - state.headerPulled)
+        return false;
+    if (!state.headerRefused)
+        state.headerStop = state.position;
+    state.headerRefused = true;
+    return true;
+}
+
 bool FormatInput::BudgetSpent(InputState& state) noexcept {
     if (!state.active)
         return false;
@@ -168,7 +212,7 @@ bool FormatInput::BudgetSpent(InputState& state) noexcept {
 
 int FormatInput::OnRead(void* opaque, uint8_t* buffer, int size) noexcept {
     auto* state = static_cast<InputState*>(opaque);
-    if (BudgetSpent(*state))
+    if (BudgetSpent(*state) || HeaderBoundRefuses(*state, size))
         return AVERROR_EXIT;
     const int64_t got = state->source->ReadAt(static_cast<uint64_t>(state->position), buffer,
                                               static_cast<size_t>(size > 0 ? size : 0));
@@ -177,6 +221,7 @@ int FormatInput::OnRead(void* opaque, uint8_t* buffer, int size) noexcept {
     if (got == 0)
         return AVERROR_EOF;
     state->position += got;
+    state->headerPulled += got;
     return static_cast<int>(got);
 }
 

@@ -72,6 +72,21 @@ class FormatInput {
     // Bytes the demuxer has pulled from the source since it was opened.
     int64_t BytesRead() const noexcept;
 
+    // Bounds what the next Open and the FindStreamInfo after it pull from
+    // the source together, whatever the file's headers claim: a read that
+    // would take them past `bytes` is refused (AVERROR_EXIT), whole, and so
+    // is every read after it, so that no box is ever read into memory past
+    // the bound. The first ReadPacket or Seek lifts it: from there on the
+    // demuxer reads the audio, under whatever read budget is running.
+    void BoundHeaderReads(int64_t bytes) noexcept;
+    // Whether the bound refused a read since the last Open began.
+    bool HeaderReadRefused() const noexcept;
+    // Where in the source the demuxer stopped when the last Open failed or
+    // the bound refused a read: where the refused read began, else where
+    // the demuxer was reading when the Open failed; -1 when neither
+    // happened.
+    int64_t HeaderStopPosition() const noexcept;
+
     AVFormatContext* Get() const noexcept { return m_context; }
     bool IsOpen() const noexcept { return m_context != nullptr; }
 
@@ -88,12 +103,22 @@ class FormatInput {
         ReadBudget budget;
         int64_t bytesAtStart = 0;
         uint64_t msAtStart = 0;
+        // The header bound (none while negative), what was pulled under it,
+        // and where it stopped the demuxer.
+        int64_t headerBound = -1;
+        int64_t headerPulled = 0;
+        bool headerRefused = false;
+        int64_t headerStop = -1;
     };
     // The reader's callbacks. FFmpeg asks no interrupt callback before the
     // reads of a reader of ours, so the budget is looked at before each read.
     static int OnRead(void* opaque, uint8_t* buffer, int size) noexcept;
     static int64_t OnSeek(void* opaque, int64_t offset, int whence) noexcept;
     static bool BudgetSpent(InputState& state) noexcept;
+    // Whether the header bound refuses a read of `size` bytes.
+    static bool HeaderBoundRefuses(InputState& state, int size) noexcept;
+    // Lifts the header bound, taking back a refusal the reader holds.
+    void EndHeaderReads() noexcept;
     void FreeReader() noexcept;
 
     AVFormatContext* m_context = nullptr;

@@ -1,4 +1,5 @@
 #include "client/media/FileMetaData.h"
+#include "client/media/TagLimits.h"
 
 #include "platform/fs/FileOps.h"
 #include "platform/fs/UniqueFd.h"
@@ -14,6 +15,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,34 +143,87 @@ TEST(FileMetaDataMp4Test, CoverArtIsTheFirstPictureWhenItIsAcceptable) {
     }
 }
 
-// A cover far above the size taken, a hole in the file, is skipped unread by
-// the analysis (tag library and demuxer) and by the picture's reading alike;
-// the items after it, a small cover among them, count as ever.
+// A cover far above the size taken, a hole in the file, is never read: where
+// the item-list cut finds it, it is skipped unread by the analysis (tag
+// library and demuxer) and by the picture's reading alike, and the items
+// after it, a small cover among them, count as ever. Where the cut does not
+// reach it, the demuxer stops at its bound and opens the file again without
+// the box of tags it stopped in, and the tag library refuses the one huge
+// read; texts adding up to far more make the tag library stop too and read
+// the file without its tags. Each of the three readings (demuxer and tag
+// library for the analysis, tag library for the picture) reads at most its
+// bound, and little more when it reads again; the audio, length and digest
+// are as ever. A movie box that runs past the file's end fails the tag library.
 TEST(FileMetaDataMp4Test, AHugeCoverIsLeftUnreadAndTheItemsAfterItKept) {
-    TempDir dir;
-    const uint32_t coverBytes = 200000000;
+    using testsupport::M4aHiddenTags;
+    const uint32_t hollowBytes = 200000000;
     const M4aTags tags = Tags({{"aART", "Band"}, {"xid ", "Label:X1"}}, {{kPng, 1024}});
-    ASSERT_TRUE(testsupport::WriteM4aWithHollowCover(dir.File("a.m4a"),
-                                                     M4aSpec{2, true, M4aCodec::AAC, &tags}, coverBytes));
-    const int64_t readBefore = testsupport::ProcessReadBytes();
-    FileMetaData md = Record(dir, "a.m4a");
-    ASSERT_TRUE(md.ReadQuickInfo());
-    std::vector<unsigned char> picture;
-    std::string mimeType;
-    EXPECT_TRUE(md.GetCoverArt(picture, mimeType));
-    EXPECT_LT(testsupport::ProcessReadBytes() - readBefore, 1 << 20);
-    EXPECT_GT(md.m_dataOffset, coverBytes);
-    EXPECT_EQ(md.size - md.m_dataOffset, md.m_dataLen);
-    EXPECT_EQ(2u, md.lengthSecs);
-    EXPECT_GT(md.bitRate, 0);
-    EXPECT_EQ("Title Artist Album 4",
-              md.tagTitle + " " + md.tagArtist + " " + md.tagAlbum + " " + std::to_string(md.trackNum));
-    EXPECT_EQ("XID : Label:X1", md.auxText);
-    EXPECT_EQ("Band", md.tagAlbumArtist);
-    EXPECT_EQ(1024u, md.artSize);
-    EXPECT_EQ(0x36929fe4c5373577u, md.artHash);
-    EXPECT_EQ("image/png", mimeType);
-    EXPECT_TRUE(std::string(picture.begin(), picture.end()) == testsupport::FixturePicture(1024));
+    const std::string demuxerLine = " in the tag box at ";
+    const std::string tagLibraryLine = "(ERR): Tag library stopped at byte ";
+    const struct {
+        const char* what;
+        bool cut; // found by the item-list cut; else hidden as `layout` says
+        M4aHiddenTags layout;
+        bool read;
+        bool tagsKept;
+    } cases[] = {
+        {"in the movie box's user data", true, M4aHiddenTags::USER_DATA_PAST_MOVIE, true, true},
+        {"user data past the movie box", false, M4aHiddenTags::USER_DATA_PAST_MOVIE, true, true},
+        {"a movie box past the end", false, M4aHiddenTags::MOVIE_PAST_END, false, false},
+        {"top-level user data", false, M4aHiddenTags::TOP_LEVEL_USER_DATA, true, true},
+        {"metadata of the media box", false, M4aHiddenTags::MEDIA_META, true, true},
+        {"behind 4,100 free boxes", false, M4aHiddenTags::FREE_BOXES_FIRST, true, true},
+        {"texts in user data past the movie box", false, M4aHiddenTags::TEXTS_PAST_MOVIE, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("a.m4a");
+        const M4aSpec spec{2, true, M4aCodec::AAC, &tags};
+        ASSERT_TRUE(c.cut ? testsupport::WriteM4aWithHollowCover(path, spec, hollowBytes)
+                          : testsupport::WriteM4aWithHiddenTags(path, spec, c.layout, hollowBytes));
+        testsupport::CapturedLog log;
+        const int64_t readBefore = testsupport::ProcessReadBytes();
+        FileMetaData md = Record(dir, "a.m4a");
+        EXPECT_EQ(c.read, md.ReadQuickInfo());
+        std::vector<unsigned char> picture;
+        std::string mimeType;
+        EXPECT_EQ(c.tagsKept, md.GetCoverArt(picture, mimeType));
+        const int64_t read = testsupport::ProcessReadBytes() - readBefore;
+        if (c.cut)
+            EXPECT_LT(read, 1 << 20);
+        else
+            EXPECT_LT(read, 3 * static_cast<int64_t>(kNonAudioReadBytes) + (1 << 20));
+        EXPECT_EQ(!c.cut, log.Contains("of " + path + demuxerLine)) << log.Text();
+        EXPECT_EQ(c.read && !c.tagsKept, log.Contains(tagLibraryLine)) << log.Text();
+        if (!c.read)
+            continue;
+        platform::UniqueFd fd(platform::OpenCloexec(path, O_RDONLY));
+        char type[4] = {};
+        ASSERT_EQ(4, pread(fd.Get(), type, 4, static_cast<off_t>(md.m_dataOffset) - 4));
+        EXPECT_EQ("mdat", std::string(type, 4));
+        EXPECT_EQ(md.size - md.m_dataOffset, md.m_dataLen);
+        std::string digest;
+        ASSERT_TRUE(FileMetaData::HashAudioData(fd.Get(), md.m_dataOffset, md.m_dataLen, digest));
+        EXPECT_EQ(digest, md.digest);
+        EXPECT_EQ(2u, md.lengthSecs);
+        EXPECT_GT(md.bitRate, 0);
+        if (!c.tagsKept) {
+            EXPECT_EQ("   " + std::to_string(FileMetaData::kNoTrack), md.tagTitle + " " + md.tagArtist + " " +
+                                                                          md.tagAlbum + " " +
+                                                                          std::to_string(md.trackNum));
+            EXPECT_EQ(0u, md.artSize);
+            continue;
+        }
+        EXPECT_EQ("Title Artist Album 4",
+                  md.tagTitle + " " + md.tagArtist + " " + md.tagAlbum + " " + std::to_string(md.trackNum));
+        EXPECT_EQ("XID : Label:X1", md.auxText);
+        EXPECT_EQ("Band", md.tagAlbumArtist);
+        EXPECT_EQ(1024u, md.artSize);
+        EXPECT_EQ(0x36929fe4c5373577u, md.artHash);
+        EXPECT_EQ("image/png", mimeType);
+        EXPECT_TRUE(std::string(picture.begin(), picture.end()) == testsupport::FixturePicture(1024));
+    }
 }
 
 TEST(FileMetaDataMp4Test, GetCoverArtOfAnMp3ReadsTheTagFoundBefore) {

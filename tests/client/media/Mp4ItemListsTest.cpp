@@ -1,4 +1,5 @@
 #include "client/media/Mp4ItemLists.h"
+#include "client/media/Mp4TagBox.h"
 
 #include "tests/support/media/MemoryReader.h"
 
@@ -91,5 +92,56 @@ TEST(Mp4ItemListsTest, ListsTooLargeAreCutDownInPlace) {
         const std::vector<ViewEdit> edits =
             TrimMp4ItemLists(testsupport::MemoryReader(c.file.data(), c.file.size()), c.file.size(), kLimits);
         EXPECT_TRUE(Applied(c.file, edits) == c.expected) << c.what;
+    }
+}
+
+// The box of tags around where a reader stopped: the outermost user data,
+// metadata or item list box on the way down through the containers that
+// hold the position, sizes clamped to the box that holds them, never inside
+// a box that holds no boxes (the media data).
+TEST(Mp4TagBoxTest, TheTagBoxAroundAPositionIsTheOutermostOnTheWayDown) {
+    const std::string cover = Box("ilst", Item("covr", 40));
+    const std::string mediaMeta = Meta(cover);
+    const std::string trak = Box("trak", Box("tkhd", std::string(12, 't')) +
+                                             Box("mdia", Box("mdhd", std::string(12, 'h')) + mediaMeta));
+    const std::string udta = Box("udta", Meta(cover));
+    const std::string moov =
+        Box("moov", Box("mvhd", std::string(20, 'v')) + trak + Box("free", "") + Box("free", "") + udta);
+    const std::string list = Box("ilst", Item("covr", 30));
+    // The media data holds what would read as a box of tags.
+    const std::string mdat = Box("mdat", Box("udta", std::string(40, 'u')));
+    const std::string file = Box("ftyp", "M4A ") + moov + udta + list + mdat;
+    const uint64_t trakAt = file.find(trak);
+    const uint64_t mediaMetaAt = file.find(mediaMeta);
+    const uint64_t udtaAt = file.find(udta);
+    const uint64_t topAt = file.find(moov) + moov.size();
+    const uint64_t listAt = topAt + udta.size();
+    // The user data claims 8 bytes more than the movie box holds.
+    std::string overlong = file;
+    overlong.replace(udtaAt, 4, U32(udta.size() + 8));
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        uint64_t position;
+        int64_t boxAt; // -1: none
+    } cases[] = {
+        {"a cover in the movie's user data", file, udtaAt + udta.size() - 10, static_cast<int64_t>(udtaAt)},
+        {"the user data's header", file, udtaAt + 2, static_cast<int64_t>(udtaAt)},
+        {"a cover in the media box's metadata", file, mediaMetaAt + mediaMeta.size() - 5,
+         static_cast<int64_t>(mediaMetaAt)},
+        {"top-level user data", file, topAt + udta.size() - 1, static_cast<int64_t>(topAt)},
+        {"a top-level item list", file, listAt + 20, static_cast<int64_t>(listAt)},
+        {"a track's header", file, trakAt + 3, -1},
+        {"a free box", file, udtaAt - 4, -1},
+        {"the media data", file, file.find(mdat) + 20, -1},
+        {"past the end", file, file.size(), -1},
+        {"over-long user data", overlong, udtaAt + udta.size() - 10, static_cast<int64_t>(udtaAt)},
+        {"what it claims past the movie box", overlong, topAt + 4, static_cast<int64_t>(topAt)},
+    };
+    for (const auto& c : cases) {
+        Mp4Box box;
+        const bool found = FindTagBoxAt(testsupport::MemoryReader(c.bytes.data(), c.bytes.size()),
+                                        c.bytes.size(), c.position, box);
+        EXPECT_EQ(found ? static_cast<int64_t>(box.offset) : -1, c.boxAt) << c.what;
     }
 }

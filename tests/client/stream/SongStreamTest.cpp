@@ -1,5 +1,6 @@
 #include "client/stream/HttpConn.h"
 
+#include "client/media/TagLimits.h"
 #include "tests/client/stream/StreamHarness.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessReads.h"
@@ -342,8 +343,17 @@ TEST(SongStreamTest, AHugePictureIsReadForNoAnswer) {
         frames, testsupport::Id3v2TagOf({{"TIT2", "Song", ""}})));
     testsupport::M4aTags tags;
     tags.title = "Song";
-    ASSERT_TRUE(testsupport::WriteM4aWithHollowCover(
-        music + "/huge.m4a", {2, true, testsupport::M4aCodec::AAC, &tags}, 200000000));
+    const testsupport::M4aSpec m4a{2, true, testsupport::M4aCodec::AAC, &tags};
+    ASSERT_TRUE(testsupport::WriteM4aWithHollowCover(music + "/huge.m4a", m4a, 200000000));
+    // Where the item-list cut does not reach: the demuxer and the tag
+    // library read up to their bound.
+    using testsupport::M4aHiddenTags;
+    for (const auto& [name, layout] : {std::pair{"udta.m4a", M4aHiddenTags::USER_DATA_PAST_MOVIE},
+                                       {"top.m4a", M4aHiddenTags::TOP_LEVEL_USER_DATA},
+                                       {"mdia.m4a", M4aHiddenTags::MEDIA_META},
+                                       {"free.m4a", M4aHiddenTags::FREE_BOXES_FIRST},
+                                       {"texts.m4a", M4aHiddenTags::TEXTS_PAST_MOVIE}})
+        ASSERT_TRUE(testsupport::WriteM4aWithHiddenTags(music + "/" + name, m4a, layout, 200000000));
     h.Start();
     const struct {
         const char* name;
@@ -351,10 +361,11 @@ TEST(SongStreamTest, AHugePictureIsReadForNoAnswer) {
         bool sentFromAudio;
         double seconds;
     } cases[] = {
-        {"huge.mp3", 50, true, mp3Seconds},
-        {"late.mp3", 51, false, mp3Seconds},
-        {"second.mp3", 52, false, mp3Seconds},
-        {"huge.m4a", 53, false, 2.0},
+        {"huge.mp3", 50, true, mp3Seconds},    {"late.mp3", 51, false, mp3Seconds},
+        {"second.mp3", 52, false, mp3Seconds}, {"huge.m4a", 53, false, 2.0},
+        {"udta.m4a", 54, false, 2.0},          {"top.m4a", 55, false, 2.0},
+        {"mdia.m4a", 56, false, 2.0},          {"free.m4a", 57, false, 2.0},
+        {"texts.m4a", 58, false, 2.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +386,12 @@ TEST(SongStreamTest, AHugePictureIsReadForNoAnswer) {
         EXPECT_NEAR(static_cast<double>(decoded.samples.size()) / 2 / 44100, c.seconds, 0.15);
         EXPECT_EQ(ErrorLine("404 File not found"), h.Fetch(h.Request(song, "art=1")).Received());
     }
-    EXPECT_LT(testsupport::ProcessReadBytes() - readBefore, 4 << 20);
+    // The texts are read up to the bound by each of four readings: the Ogg
+    // request's demuxer, the art request's demuxer and tag library (the
+    // record) and tag library (the picture). Every other file takes a few
+    // hundred kB in all.
+    EXPECT_LT(testsupport::ProcessReadBytes() - readBefore,
+              4 * static_cast<int64_t>(kNonAudioReadBytes) + (4 << 20));
 }
 
 TEST(SongStreamTest, PacingLetsTheLeadOutAtOnceThenFollowsTheRate) {

@@ -18,6 +18,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -280,37 +281,146 @@ std::vector<size_t> BoxPath(const std::string& bytes, std::initializer_list<cons
     return boxes;
 }
 
-// Writes `bytes` with a box inserted at `insertAt`: its `head`, then
-// `hollowBytes` that are a hole in the file. The boxes at `enclosing` grow
-// by its size.
-bool WriteWithHollowBox(const std::string& path, std::string bytes, const std::vector<size_t>& enclosing,
-                        size_t insertAt, const std::string& head, uint32_t hollowBytes) {
-    const auto boxBytes = static_cast<uint32_t>(head.size() + hollowBytes);
-    for (size_t box : enclosing)
-        PutU32(bytes, box, BoxSize(bytes, box) + boxBytes);
+// A stretch of the file that is a hole, never written (zeros), at `at` in
+// the bytes written around it.
+struct Hole {
+    size_t at = 0;
+    uint32_t bytes = 0;
+};
+
+// Writes `bytes` with the holes (in order) among them.
+bool WriteWithHoles(const std::string& path, const std::string& bytes, const std::vector<Hole>& holes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(insertAt));
-    file.write(head.data(), static_cast<std::streamsize>(head.size()));
-    file.seekp(static_cast<std::streamoff>(insertAt + boxBytes));
-    file.write(bytes.data() + insertAt, static_cast<std::streamsize>(bytes.size() - insertAt));
-    return static_cast<bool>(file.flush()) || Fail("writing");
+    size_t written = 0;
+    uint64_t size = 0;
+    for (const Hole& hole : holes) {
+        file.write(bytes.data() + written, static_cast<std::streamsize>(hole.at - written));
+        size += hole.at - written + hole.bytes;
+        written = hole.at;
+        file.seekp(static_cast<std::streamoff>(size));
+    }
+    file.write(bytes.data() + written, static_cast<std::streamsize>(bytes.size() - written));
+    size += bytes.size() - written;
+    file.close();
+    std::error_code error;
+    // A hole at the end is only there once the file is as long as that.
+    std::filesystem::resize_file(path, size, error);
+    return (!file.fail() && !error) || Fail("writing");
+}
+
+// Inserts `head` at `insertAt`, with a hole of `hollowBytes` behind it; the
+// boxes at `enclosing` grow by both.
+void InsertHollow(std::string& bytes, std::vector<Hole>& holes, const std::vector<size_t>& enclosing,
+                  size_t insertAt, const std::string& head, uint32_t hollowBytes) {
+    for (size_t box : enclosing)
+        PutU32(bytes, box, BoxSize(bytes, box) + static_cast<uint32_t>(head.size()) + hollowBytes);
+    bytes.insert(insertAt, head);
+    holes.push_back({insertAt + head.size(), hollowBytes});
+}
+
+// The header of a box holding `head` and then `hollowBytes`, and `head`.
+std::string Enclosing(const char* type, const std::string& head, uint32_t hollowBytes = 0) {
+    return U32(static_cast<uint32_t>(8 + head.size()) + hollowBytes) + type + head;
+}
+
+// An item's box and its "data" box up to the item's `valueBytes` of value.
+std::string ItemHead(const char* type, uint32_t dataType, uint32_t valueBytes) {
+    return Enclosing(type, Enclosing("data", U32(dataType) + U32(0), valueBytes), valueBytes);
+}
+
+constexpr uint32_t kJpeg = 13;
+constexpr uint32_t kUtf8 = 1;
+
+// A "meta" box (version and flags, its handler) holding an item list of one
+// cover of `coverBytes`, up to the cover's value.
+std::string MetaWithCoverHead(uint32_t coverBytes) {
+    const std::string handler = Enclosing("hdlr", std::string(8, '\0') + "mdirappl" + std::string(9, '\0'));
+    return Enclosing("meta",
+                     U32(0) + handler + Enclosing("ilst", ItemHead("covr", kJpeg, coverBytes), coverBytes),
+                     coverBytes);
 }
 
 } // namespace
 
 bool WriteM4aWithHollowCover(const std::string& path, const M4aSpec& spec, uint32_t coverBytes) {
-    constexpr uint32_t kJpeg = 13;
     if (!spec.tags || !WriteM4a(path, spec))
         return false;
     std::string bytes = ReadFileText(path);
     const std::vector<size_t> boxes = BoxPath(bytes, {"moov", "udta", "meta", "ilst"});
     if (boxes.size() != 4)
         return Fail("item list");
-    const uint32_t itemBytes = 24 + coverBytes;
-    const std::string head = U32(itemBytes) + "covr" + U32(itemBytes - 8) + "data" + U32(kJpeg) + U32(0);
-    if (spec.moovFirst && !ShiftChunkOffsets(bytes, boxes[0], itemBytes))
+    const std::string head = ItemHead("covr", kJpeg, coverBytes);
+    if (spec.moovFirst &&
+        !ShiftChunkOffsets(bytes, boxes[0], static_cast<uint32_t>(head.size()) + coverBytes))
         return Fail("chunk offsets");
-    return WriteWithHollowBox(path, bytes, boxes, boxes[3] + 8, head, coverBytes);
+    std::vector<Hole> holes;
+    InsertHollow(bytes, holes, boxes, boxes[3] + 8, head, coverBytes);
+    return WriteWithHoles(path, bytes, holes);
+}
+
+bool WriteM4aWithHiddenTags(const std::string& path, M4aSpec spec, M4aHiddenTags layout,
+                            uint32_t hollowBytes) {
+    constexpr uint32_t kFreeBoxes = 4100;
+    // The movie box first, unless it is to run past the end: then the media
+    // data holds nothing but the audio.
+    spec.moovFirst = layout != M4aHiddenTags::MOVIE_PAST_END;
+    if (!spec.tags || !WriteM4a(path, spec))
+        return false;
+    std::string bytes = ReadFileText(path);
+    std::vector<size_t> boxes = BoxPath(bytes, {"moov", "udta"});
+    if (boxes.size() != 2)
+        return Fail("user data box");
+    uint32_t inserted = 0;
+    if (layout == M4aHiddenTags::FREE_BOXES_FIRST) {
+        std::string frees;
+        for (uint32_t i = 0; i < kFreeBoxes; ++i)
+            frees += Enclosing("free", "");
+        inserted += static_cast<uint32_t>(frees.size());
+        PutU32(bytes, boxes[0], BoxSize(bytes, boxes[0]) + inserted);
+        bytes.insert(boxes[1], frees);
+    }
+    // The heads to insert at `at`, each followed by a hole, and the boxes
+    // that grow by them.
+    std::vector<std::pair<std::string, uint32_t>> heads;
+    size_t at = 0;
+    if (layout == M4aHiddenTags::TOP_LEVEL_USER_DATA) {
+        boxes = BoxPath(bytes, {"moov"});
+        at = boxes[0] + BoxSize(bytes, boxes[0]);
+        boxes.clear();
+        heads.emplace_back(Enclosing("udta", MetaWithCoverHead(hollowBytes), hollowBytes), hollowBytes);
+    } else if (layout == M4aHiddenTags::MEDIA_META) {
+        boxes = BoxPath(bytes, {"moov", "trak", "mdia"});
+        if (boxes.size() != 3)
+            return Fail("media box");
+        at = boxes[2] + BoxSize(bytes, boxes[2]);
+        heads.emplace_back(MetaWithCoverHead(hollowBytes), hollowBytes);
+    } else {
+        boxes = BoxPath(bytes, {"moov", "udta", "meta", "ilst"});
+        if (boxes.size() != 4)
+            return Fail("item list");
+        at = boxes[3] + 8;
+        if (layout == M4aHiddenTags::TEXTS_PAST_MOVIE) {
+            for (uint32_t i = 0; i < hollowBytes / kM4aHiddenTextBytes; ++i)
+                heads.emplace_back(ItemHead("\251cmt", kUtf8, kM4aHiddenTextBytes), kM4aHiddenTextBytes);
+        } else {
+            heads.emplace_back(ItemHead("covr", kJpeg, hollowBytes), hollowBytes);
+        }
+    }
+    for (const auto& [head, hollow] : heads)
+        inserted += static_cast<uint32_t>(head.size()) + hollow;
+    const size_t moov = BoxPath(bytes, {"moov"})[0];
+    if (spec.moovFirst && !ShiftChunkOffsets(bytes, moov, inserted))
+        return Fail("chunk offsets");
+    std::vector<Hole> holes;
+    for (const auto& [head, hollow] : heads) {
+        InsertHollow(bytes, holes, boxes, at, head, hollow);
+        at += head.size();
+    }
+    if (layout == M4aHiddenTags::USER_DATA_PAST_MOVIE || layout == M4aHiddenTags::TEXTS_PAST_MOVIE)
+        PutU32(bytes, boxes[1], BoxSize(bytes, boxes[1]) + 8);
+    else if (layout == M4aHiddenTags::MOVIE_PAST_END)
+        PutU32(bytes, moov, BoxSize(bytes, moov) + 8);
+    return WriteWithHoles(path, bytes, holes);
 }
 
 bool WriteM4aWithHollowSampleTable(const std::string& path, const M4aSpec& spec, uint32_t samples) {
@@ -318,13 +428,15 @@ bool WriteM4aWithHollowSampleTable(const std::string& path, const M4aSpec& spec,
     constexpr char kFieldBits = 4;
     if (spec.moovFirst || !WriteM4a(path, spec))
         return false;
-    const std::string bytes = ReadFileText(path);
+    std::string bytes = ReadFileText(path);
     const std::vector<size_t> boxes = BoxPath(bytes, {"moov", "trak", "mdia", "minf", "stbl"});
     if (boxes.size() != 5)
         return Fail("sample table");
     const std::string head =
         U32(kHeadBytes + samples / 2) + "stz2" + U32(0) + std::string(3, '\0') + kFieldBits + U32(samples);
-    return WriteWithHollowBox(path, bytes, boxes, boxes[4] + BoxSize(bytes, boxes[4]), head, samples / 2);
+    std::vector<Hole> holes;
+    InsertHollow(bytes, holes, boxes, boxes[4] + BoxSize(bytes, boxes[4]), head, samples / 2);
+    return WriteWithHoles(path, bytes, holes);
 }
 
 bool WriteM4a(const std::string& path, const M4aSpec& spec) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,35 @@ struct M4aSpec {
 // written (zeros): only the item's size says it is there. The audio's chunk
 // offsets follow when the movie box comes first.
 [[nodiscard]] bool WriteM4aWithHollowCover(const std::string& path, const M4aSpec& spec, uint32_t coverBytes);
+
+// Where tags that are a hole in the file lie, out of reach of a walk that
+// follows only the movie box's user data through well-formed boxes. The
+// movie box comes first, but where it is to run past the end.
+enum class M4aHiddenTags {
+    // A cover in the movie box's user data, which claims 8 bytes more than
+    // the movie box holds.
+    USER_DATA_PAST_MOVIE,
+    // A cover in the movie box's user data; the movie box (last) claims 8
+    // bytes more than the file holds.
+    MOVIE_PAST_END,
+    // A cover in a top-level "udta" box right after the movie box.
+    TOP_LEVEL_USER_DATA,
+    // A cover in moov > trak > mdia > meta.
+    MEDIA_META,
+    // A cover in the movie box's user data, behind 4,100 empty "free" boxes.
+    FREE_BOXES_FIRST,
+    // As USER_DATA_PAST_MOVIE, with text items of kM4aHiddenTextBytes in
+    // place of the cover.
+    TEXTS_PAST_MOVIE,
+};
+inline constexpr uint32_t kM4aHiddenTextBytes = 6 << 20;
+
+// Writes the file of `spec` (its tags set; where the movie box goes is the
+// layout's) with tags laid out as `layout` says, holding `hollowBytes` (the
+// cover picture, or the texts in all) that are a hole in the file. Chunk
+// offsets follow what is inserted before the media data.
+[[nodiscard]] bool WriteM4aWithHiddenTags(const std::string& path, M4aSpec spec, M4aHiddenTags layout,
+                                          uint32_t hollowBytes);
 
 // Writes the file of `spec` (the movie box last) with a second sample-size
 // table in its audio track, of `samples` (even) 4-bit sizes that are a hole

@@ -1,5 +1,6 @@
 // Prints of files made at run time, computed in this process.
 #include "client/media/PrintSource.h"
+#include "client/media/TagLimits.h"
 
 #include "client/media/print/PrintKeys.h"
 #include "include/text/Utf8.h"
@@ -108,8 +109,13 @@ TEST(FingerPrinter2Test, GeneratedFilesGiveFullPrintsThatRepeatAndFollowTheAudio
 
 // Tags that declare a picture of 200 MB, a hole in the file, are left unread
 // by the print: an MP3's ID3v2 tag at its start, behind junk or behind a
-// small tag, and an MPEG-4 cover item. The silent MP3s decode (and are too
-// short to print); the tone prints.
+// small tag, and an MPEG-4 cover item, whether the item-list cut finds it or
+// the demuxer stops at its bound (each such opening reads a few hundred kB
+// again). The silent MP3s decode (and are too short to print); the tones
+// print, but the one whose movie box runs past the end, of which the tag
+// library finds no length. Texts adding up to 200 MB are read up to the
+// bound by each of three readings: the song's length, the demuxer's first
+// opening and its second, for the print itself.
 TEST(FingerPrinter2Test, AHugePictureIsLeftUnread) {
     testsupport::TempDir dir;
     const uint32_t pictureBytes = 200000000;
@@ -121,16 +127,48 @@ TEST(FingerPrinter2Test, AHugePictureIsLeftUnread) {
                                                        testsupport::Id3v2TagOf(title)));
     testsupport::M4aTags tags;
     tags.title = "Song";
-    ASSERT_TRUE(testsupport::WriteM4aWithHollowCover(
-        dir.File("cover.m4a"), {2, true, testsupport::M4aCodec::AAC, &tags}, pictureBytes));
-    for (const char* name : {"start.mp3", "junk.mp3", "second.mp3", "cover.m4a"}) {
-        SCOPED_TRACE(name);
+    const testsupport::M4aSpec m4a{2, true, testsupport::M4aCodec::AAC, &tags};
+    ASSERT_TRUE(testsupport::WriteM4aWithHollowCover(dir.File("cover.m4a"), m4a, pictureBytes));
+    using testsupport::M4aHiddenTags;
+    const struct {
+        const char* name;
+        M4aHiddenTags layout;
+    } hidden[] = {
+        {"udta.m4a", M4aHiddenTags::USER_DATA_PAST_MOVIE}, {"past end.m4a", M4aHiddenTags::MOVIE_PAST_END},
+        {"top.m4a", M4aHiddenTags::TOP_LEVEL_USER_DATA},   {"mdia.m4a", M4aHiddenTags::MEDIA_META},
+        {"free.m4a", M4aHiddenTags::FREE_BOXES_FIRST},     {"texts.m4a", M4aHiddenTags::TEXTS_PAST_MOVIE},
+    };
+    for (const auto& h : hidden)
+        ASSERT_TRUE(testsupport::WriteM4aWithHiddenTags(dir.File(h.name), m4a, h.layout, pictureBytes));
+    const char* shortLine = "is too short to fingerprint";
+    const char* noLengthLine = "Error getting audio properties";
+    const int64_t coverBound = 4 << 20;
+    const struct {
+        const char* name;
+        const char* failure; // the line of a file that does not print
+        int64_t readBound;
+    } cases[] = {
+        {"start.mp3", shortLine, coverBound},
+        {"junk.mp3", shortLine, coverBound},
+        {"second.mp3", shortLine, coverBound},
+        {"cover.m4a", nullptr, coverBound},
+        {"udta.m4a", nullptr, coverBound},
+        {"past end.m4a", noLengthLine, coverBound},
+        {"top.m4a", nullptr, coverBound},
+        {"mdia.m4a", nullptr, coverBound},
+        {"free.m4a", nullptr, coverBound},
+        {"texts.m4a", nullptr, 3 * static_cast<int64_t>(kNonAudioReadBytes) + coverBound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::CapturedLog log;
         const int64_t readBefore = testsupport::ProcessReadBytes();
-        const Printed printed = PrintOf(dir.File(name));
-        EXPECT_LT(testsupport::ProcessReadBytes() - readBefore, 4 << 20);
-        const bool tone = std::string(name) == "cover.m4a";
-        EXPECT_EQ(tone, printed.made);
-        EXPECT_EQ(!tone, log.Contains("is too short to fingerprint")) << log.Text();
+        const Printed printed = PrintOf(dir.File(c.name));
+        EXPECT_LT(testsupport::ProcessReadBytes() - readBefore, c.readBound);
+        EXPECT_EQ(c.failure == nullptr, printed.made);
+        if (c.failure)
+            EXPECT_TRUE(log.Contains(c.failure)) << log.Text();
+        else
+            EXPECT_FALSE(log.Contains(shortLine)) << log.Text();
     }
 }

@@ -153,16 +153,27 @@ TEST(PrintChildTest, TheProgramPrintsAFileAsThisProcessWould) {
 
 // A sample-size table of 400 million entries, a hole in the file, that the
 // demuxer would hold in 1.6 GB: the child's allocation fails instead, and it
-// answers without a print. Its memory is counted as the largest resident
-// size of this test's children.
-TEST(PrintChildTest, AFileThatNeedsMoreMemoryThanTheChildHasGetsNoPrint) {
+// answers without a print. A cover of 1.5 GB, a hole where the item-list
+// cut does not reach it, fails the same allocation, in a box of tags: the
+// child reads the song again without that box, and prints. Its memory is
+// counted as the largest resident size of this test's children.
+TEST(PrintChildTest, AFileThatNeedsMoreMemoryThanTheChildHasGetsNoPrintUnlessOnlyItsTagsDo) {
     if (!kPrintChildLimitsAddressSpace)
         GTEST_SKIP() << "the sanitized child has no memory bound";
     TempDir dir;
     ASSERT_TRUE(testsupport::WriteM4aWithHollowSampleTable(dir.File("a.m4a"), {}, 400000000));
+    testsupport::M4aTags tags;
+    tags.title = "Song";
+    ASSERT_TRUE(testsupport::WriteM4aWithHiddenTags(
+        dir.File("cover.m4a"), {2, true, testsupport::M4aCodec::AAC, &tags},
+        testsupport::M4aHiddenTags::USER_DATA_PAST_MOVIE, 1500000000));
     const Answer answer = Ask(dir.File("a.m4a"));
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ("", answer.print);
+    const Answer cover = Ask(dir.File("cover.m4a"));
+    EXPECT_TRUE(cover.ok);
+    EXPECT_NE("", cover.print);
+    EXPECT_EQ(2u, cover.secs);
     rusage children{};
     ASSERT_EQ(0, getrusage(RUSAGE_CHILDREN, &children));
     EXPECT_LT(static_cast<uint64_t>(children.ru_maxrss) * 1024, kPrintChildAddressSpaceBytes);
