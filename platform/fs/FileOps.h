@@ -2,6 +2,7 @@
 // -1 with errno set on failure; nothing here logs.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,5 +82,12 @@ int MakeDirectory(const std::string& path, int mode) noexcept;
 // Creates `path` and any missing parents with `mode`; an existing folder is
 // fine.
 int MakeDirectories(const std::string& path, int mode) noexcept;
+
+// The errno value of a failed call on a path says that nothing is there:
+// ENOENT, or ENOTDIR where an element on the way is not a folder. Any other
+// (no descriptor, no permission, a dead mount) says nothing of what is there.
+inline bool IsNoSuchPath(int error) noexcept {
+    return error == ENOENT || error == ENOTDIR;
+}
 
 } // namespace platform
