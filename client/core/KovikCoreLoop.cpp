@@ -227,10 +227,6 @@ void KovikCore::CheckScanTimers() {
             continue;
         m_pendingFolderEvents.push_back(std::move(change));
     }
-    // A file that a scan could not read is read by a later full scan, at the
-    // pace of those that folder events ask for.
-    if (m_scanner->TakeUnreadFiles())
-        m_pendingFolderEvents.push_back(std::make_unique<ScanFileRequest>(FULL_SCAN, std::wstring()));
     const int64_t quiet = now - m_lastFolderEventTime;
     if (quiet < 0 || quiet <= kFolderQuietSecs || m_pendingFolderEvents.empty())
         return;

@@ -46,6 +46,11 @@ class FileScanner {
     static constexpr int64_t kSongInfoCommitSeconds = 61;
     // A quick scan adds files with poor tags only while fewer are known.
     static constexpr size_t kQuickScanGoodTagsFrom = 5;
+    // A full scan that left folders unlisted or files unstored is followed by
+    // another this long after it; after each such scan in a row twice as
+    // long, up to the longest.
+    static constexpr int64_t kRetryScanSeconds = 60;
+    static constexpr int64_t kLongestRetryScanSeconds = 3600;
 
     // `host` (may be null) outlives the scanner.
     explicit FileScanner(IScannerHost* host);
@@ -63,9 +68,12 @@ class FileScanner {
     // Starts a full scan; while one runs with queueing on, only asks for
     // another after it (force: cancels it and starts afresh).
     virtual void initScan(bool force);
-    // One directory listing or one file.
+    // One directory listing or one file; with no scan running, starts the
+    // scan to be retried once it is due.
     virtual void ScanStep();
-    virtual bool HasWorkUnits() const { return !m_workUnits.empty() || m_listed.count > 0; }
+    // Folders or files of the running scan wait, or a scan to be retried is
+    // due.
+    virtual bool HasWorkUnits() const;
     // The new files not yet acknowledged are fewer than the server's window.
     virtual bool BelowOutstandingLimit() const;
     virtual bool IsScanning() const { return m_scanning; }
@@ -73,9 +81,6 @@ class FileScanner {
     uint32_t GetNumScans() const { return m_numScans; }
     // Ends a running scan without its removal sweep.
     void CancelScan();
-    // A file found changed could not be read since the last call, and keeps
-    // what was known of it: a later full scan is to read it again.
-    virtual bool TakeUnreadFiles() { return std::exchange(m_filesUnread, false); }
     // Drops the queued changes (queueing stays off until the server asks
     // for a listing) and cancels a running scan.
     virtual void Reset();
@@ -90,17 +95,19 @@ class FileScanner {
     bool RemoveSharedFile(uint32_t cfID);
 
     // ---- the metadata tables ----
-    // Every stored row becomes a MusicFile (with a new cfID); stops early when
-    // the host is stopping.
-    void LoadAllMetadata();
-    // The first time only: LoadAllMetadata, then changes are queued.
-    void LoadStoredFilesOnce();
+    // Every stored row becomes a MusicFile (with a new cfID). False (logged)
+    // when the rows could not all be read, or the host is stopping: what was
+    // loaded is dropped again, the rows stay for the next try.
+    [[nodiscard]] bool LoadAllMetadata();
+    // Until it succeeds: LoadAllMetadata, then changes are queued. False
+    // while the stored rows are not loaded.
+    [[nodiscard]] bool LoadStoredFilesOnce();
     virtual void BeginTransaction() { m_tables.BeginTransaction(); }
     virtual void EndTransaction() { m_tables.EndTransaction(); }
     virtual bool IsInTransaction() const { return m_tables.IsInTransaction(); }
     // Commits the writes that have waited their interval (song infos their
     // own) although no further write came; the core calls it every pass.
-    void CommitWaitingWrites() { m_tables.CommitWaitingRows(kSongInfoCommitSeconds); }
+    void CommitWaitingWrites();
     // Frees every file, directory, work unit and delta, and lets go of the
     // prepared statements (at shutdown).
     virtual void Cleanup();
@@ -192,6 +199,13 @@ class FileScanner {
     // One more delta taken (the change stamp's low word).
     void CountDeltaTaken() { ++m_deltasTaken; }
 
+    // The file-system calls of a scan, each 0 or an errno value; tests put
+    // failures in their place. Opens `path` (UTF-8) in `reader`.
+    virtual int OpenFolder(platform::DirReader& reader, const std::string& path);
+    // The file's stat record: looked up by name in the directory listed last
+    // when it is that one, else by its path.
+    virtual int StatFile(const SharedDir& dir, const std::string& utf8Name, struct stat& record);
+
   private:
     // ---- the walk ----
     // Lists a directory: its folders are queued, its music files and
@@ -199,12 +213,12 @@ class FileScanner {
     void ScanDirectory(const SharedDir& dir);
     void QueueDirectory(const SharedDir& parent, const std::wstring& name);
     void ForgetListing();
+    // A folder that could not be listed, wholly or at all: the files known
+    // below it count as seen, and its directory records stay.
+    void KeepFilesBelow(const SharedDir& dir);
     // `utf8Name` is `fileName` as the system names it.
     void AddScannedFileIn(SharedDir& dir, const std::wstring& fileName, const std::string& utf8Name,
                           uint32_t songId);
-    // The file's stat record: looked up by name in the directory listed last
-    // when it is that one, else by its path.
-    bool StatFile(const SharedDir& dir, const std::string& utf8Name, struct stat& record);
     // The file made from a stat record and read; null (logged) when it is
     // not to be shared.
     std::unique_ptr<SharedFile> MakeSharedFile(const SharedDir& dir, const PathKey& key,
@@ -212,6 +226,9 @@ class FileScanner {
     // Enters a read file in the indexes and its row, and queues it; false
     // (logged) when its row cannot be written.
     bool AddNewFile(std::unique_ptr<SharedFile> file);
+    // A listed file that cannot be stat'ed (for `error`, not for being gone)
+    // stays as it is known, and is looked at again by a later scan.
+    void KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error);
     // Makes, reads and adds the file under `cfID`; false when it was not
     // added.
     bool AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
@@ -221,8 +238,18 @@ class FileScanner {
     void ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
                                 SharedFile& known);
     void RemoveUnusedFiles();
+    // The sweep of the scan that ends, unless something it could not see
+    // keeps the files.
+    void SweepUnseenFiles();
     void EndOfScan();
     void finishScan();
+    // Something could not be listed or stored: a full scan after this one, or
+    // after a while when none runs.
+    void RetryScanLater();
+    bool RetryScanDue() const;
+    // Drops the files whose rows went with a lost transaction (the server is
+    // told they went); a later scan adds them again.
+    void DropFilesOfLostRows();
 
     void QueueDelta(const SharedFile* file, SyncDeltaType type);
     void QueueDelta(const SyncDelta& delta);
@@ -248,7 +275,11 @@ class FileScanner {
     // A listing of this scan stopped early: its sweep would remove files
     // that are still there.
     bool m_listingCutShort = false;
-    bool m_filesUnread = false;
+    // Something of the running scan is to be tried again; when the retry scan
+    // starts (monotonic seconds, 0 for none), and how long after a scan.
+    bool m_retryAfterScan = false;
+    int64_t m_retryScanAt = 0;
+    int64_t m_retryScanDelay = kRetryScanSeconds;
     int64_t m_scanStartTime = 0;
     int64_t m_lastScanDuration = 0;
     uint32_t m_deltasTaken = 0;
@@ -261,6 +292,9 @@ class FileScanner {
     int32_t m_numOutstanding = 0;
     uint32_t m_maxOutstanding = 0;
     bool m_quickScan = true;
+    // The quick scan is made once, even when the count of scans cannot be
+    // stored.
+    bool m_quickScanDone = false;
     uint32_t m_constructionTime;
     MetadataTables m_tables;
     FileOpener m_opener;

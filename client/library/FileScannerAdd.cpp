@@ -8,8 +8,9 @@
 #include "include/fs/FileTypes.h"
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
+#include "platform/fs/FileOps.h"
 
-#include <cerrno>
+#include <cstring>
 
 void FileScanner::AddScannedFile(const std::wstring& dirName, const std::wstring& fileName, uint32_t songId) {
     if (!IsNormalizedDirPath(dirName)) {
@@ -25,8 +26,12 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
                                    uint32_t songId) {
     dir.m_inUse = true;
     struct stat record {};
-    if (!StatFile(dir, utf8Name, record)) {
+    if (const int error = StatFile(dir, utf8Name, record); error != 0) {
         MVLOG(LOG_ERR, "Could not stat %ls%ls", dir.m_path.c_str(), fileName.c_str());
+        // Only a file that is gone goes; one that cannot be stat'ed now (no
+        // permission to search its folder, a dead mount) is kept as it was.
+        if (!platform::IsNoSuchPath(error))
+            KeepUnstatedFile(dir, fileName, error);
         return;
     }
     // A link may name a folder, and a fifo would block the read.
@@ -75,8 +80,8 @@ void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstrin
         const int error = static_cast<Playlist&>(*file).GetReadError();
         MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
               dir.m_path.c_str(), fileName.c_str(), error);
-        if (error != 0 && error != ENOENT && error != ENOTDIR)
-            m_filesUnread = true;
+        if (error != 0 && !platform::IsNoSuchPath(error))
+            RetryScanLater();
         return;
     }
     (void)RemoveSharedFile(cfID);
@@ -84,6 +89,16 @@ void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstrin
     // longer in the playlists folder is withdrawn.
     if (!file || !AddNewFile(std::move(file)))
         QueueDelta(SyncDelta{SYNC_DEL, cfID, SF_PLAYLIST});
+}
+
+void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error) {
+    MVLOG(LOG_ERR, "Keeping %ls%ls as it was until it can be stat'ed: %s", dir.m_path.c_str(),
+          fileName.c_str(), std::strerror(error));
+    RetryScanLater();
+    if (auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); known != m_filesByPath.end()) {
+        if (known->second->MarkSeen(m_scanSerial))
+            ++m_numSeen;
+    }
 }
 
 bool FileScanner::AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
@@ -127,6 +142,7 @@ bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
     if (!added->InsertIntoDb(m_tables)) {
         MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
               added->GetFileName().c_str());
+        RetryScanLater();
         return false;
     }
     if (added->GetKind() != SF_PLAYLIST) {

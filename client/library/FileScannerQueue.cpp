@@ -43,6 +43,15 @@ void FileScanner::ClearSyncQueue() {
 void FileScanner::QueueFullListing() {
     ClearSyncQueue();
     CommitAndBegin();
+    DropFilesOfLostRows();
+    // Without the stored rows the listing would leave out every stored file:
+    // the server is let go instead, and asks again.
+    if (!LoadStoredFilesOnce()) {
+        MVLOG(LOG_ERR, "No listing without the stored files; disconnecting the server");
+        m_serverSyncQueue.push_back(SyncDelta{SYNC_DISCONNECT, 0, 0});
+        RetryScanLater();
+        return;
+    }
     m_queueDisabled = false;
     for (const auto& [cfID, file] : m_filesById)
         QueueDelta(file.get(), SYNC_NEW);

@@ -25,11 +25,17 @@ void FileScanner::ScanSingleFile(const std::wstring& path, uint32_t songId) {
         MVLOG(LOG_ERR, "Cannot scan '%ls': no folder and file name", path.c_str());
         return;
     }
+    DropFilesOfLostRows();
     // Stored rows first: a file added before them would take the key of its
     // own row, and the load would then delete that row.
-    LoadStoredFilesOnce();
+    if (!LoadStoredFilesOnce()) {
+        MVLOG(LOG_ERR, "Not scanning '%ls' before the stored files are loaded", path.c_str());
+        RetryScanLater();
+        return;
+    }
     SharedDir* dir = GetOrAddDirectory(NormalizeDirPath(dirName));
     AddScannedFileIn(*dir, fileName, WideToUtf8(fileName), songId);
+    DropFilesOfLostRows();
 }
 
 bool FileScanner::GetSongIdForCfId(uint32_t cfID, uint32_t& songId) {
@@ -129,4 +135,5 @@ void FileScanner::UpdatePlayCounts(const ITunesPlayCounts& counts, std::vector<P
     MVLOG(LOG_INFO, "updated playcounts, recorded %i changes", changes);
     if (changes > 0)
         CommitAndBegin();
+    DropFilesOfLostRows();
 }

@@ -1,5 +1,6 @@
 // The scanner's side of the metadata tables: start-up, the load of every
-// stored row, downloads, and the server's identifications written to rows.
+// stored row, downloads, the server's identifications written to rows, and
+// the files whose rows a lost transaction took.
 #include "client/library/FileScanner.h"
 #include "client/library/MusicFile.h"
 #include "include/db/StatementHelpers.h"
@@ -7,6 +8,7 @@
 #include "include/text/Utf8.h"
 #include "platform/time/Clock.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,16 +56,20 @@ bool FileScanner::InitMetadataDb(const std::vector<std::wstring>& shares, sqlite
     return m_tables.Init(db);
 }
 
-void FileScanner::LoadAllMetadata() {
+bool FileScanner::LoadAllMetadata() {
     platform::SqliteStatement select;
     const int res = select.Prepare(m_tables.GetDb(), kSelectAllText);
     if (res != SQLITE_OK || !select.IsPrepared()) {
         MVLOG(LOG_CRIT, "Could not read the stored files, res %i", res);
-        return;
+        return false;
     }
+    // What this load adds, to be dropped again when it does not finish.
+    const uint32_t cfIdsBefore = m_cfIdCounter;
+    const uint32_t dirIdsBefore = m_dirIdCounter;
     const LoadColumns columns(select.Get());
     sqlite3_stmt* row = select.Get();
-    while (!ShouldStop() && select.Step() == SQLITE_ROW) {
+    int step = StepFirstRowWithRetry(select);
+    for (; step == SQLITE_ROW && !ShouldStop(); step = select.Step()) {
         const std::wstring dirName = Utf8ToWide(ColumnString(row, columns.dirName));
         if (dirName.empty()) {
             MVLOG(LOG_ERR, "Skipping stored row %lli without a directory",
@@ -76,16 +82,77 @@ void FileScanner::LoadAllMetadata() {
                       ColumnU32(row, columns.lastModDate), ColumnU32(row, columns.songID),
                       sqlite3_column_int(row, columns.playCount));
     }
-    MVLOG(LOG_INFO, "Loaded %i stored files", GetNumFiles());
+    // Only the end of the rows is the whole table.
+    if (step == SQLITE_DONE) {
+        MVLOG(LOG_INFO, "Loaded %i stored files", GetNumFiles());
+        return true;
+    }
+    if (step != SQLITE_ROW)
+        MVLOG(LOG_ERR, "Reading the stored files stopped with %i after %i of them: %s", step,
+              static_cast<int>(m_cfIdCounter - cfIdsBefore), sqlite3_errstr(step));
+    for (uint32_t cfID = cfIdsBefore + 1; cfID <= m_cfIdCounter; ++cfID) {
+        auto file = m_filesById.find(cfID);
+        if (file == m_filesById.end())
+            continue;
+        auto* music = static_cast<MusicFile*>(file->second.get());
+        RemoveFromSongMap(music, music->GetSongId());
+        m_filesByPath.erase(music->GetKey());
+        m_filesById.erase(file);
+    }
+    for (uint32_t dirId = dirIdsBefore + 1; dirId <= m_dirIdCounter; ++dirId) {
+        if (auto dir = m_dirsById.find(dirId); dir != m_dirsById.end()) {
+            m_dirsByPath.erase(dir->second->m_path);
+            m_dirsById.erase(dir);
+        }
+    }
+    m_cfIdCounter = cfIdsBefore;
+    m_dirIdCounter = dirIdsBefore;
+    return false;
 }
 
-void FileScanner::LoadStoredFilesOnce() {
+bool FileScanner::LoadStoredFilesOnce() {
     if (m_metadataLoaded || !GetDb())
-        return;
-    LoadAllMetadata();
+        return true;
+    if (!LoadAllMetadata())
+        return false;
     m_metadataLoaded = true;
     // The load itself is no change to the server; what follows is.
     m_queueDisabled = false;
+    return true;
+}
+
+void FileScanner::CommitWaitingWrites() {
+    m_tables.CommitWaitingRows(kSongInfoCommitSeconds);
+    DropFilesOfLostRows();
+}
+
+void FileScanner::DropFilesOfLostRows() {
+    const std::vector<uint32_t> lost = m_tables.TakeLostTransactions();
+    if (lost.empty())
+        return;
+    const auto isLost = [&lost](uint32_t transaction) {
+        return std::find(lost.begin(), lost.end(), transaction) != lost.end();
+    };
+    std::vector<uint32_t> unstored;
+    for (const auto& [cfID, file] : m_filesById) {
+        if (file->GetKind() == SF_MUSIC_FILE &&
+            isLost(static_cast<MusicFile*>(file.get())->GetRowTransaction()))
+            unstored.push_back(cfID);
+    }
+    if (unstored.empty())
+        return;
+    MVLOG(LOG_ERR, "%i files lost their rows with a failed commit; a later scan adds them again",
+          static_cast<int>(unstored.size()));
+    for (uint32_t cfID : unstored) {
+        auto* file = static_cast<MusicFile*>(FindFileByCfId(cfID));
+        // A row that was never stored is not deleted: its id may be another
+        // file's by now. An older row of a file whose update was lost goes.
+        if (isLost(file->GetInsertTransaction()))
+            file->ForgetRow();
+        QueueDelta(file, SYNC_DEL);
+        (void)RemoveSharedFile(cfID);
+    }
+    RetryScanLater();
 }
 
 bool FileScanner::IsDownloaded(const FileMetaData& metadata) {
@@ -122,4 +189,5 @@ void FileScanner::SetSongInfo(uint32_t cfID, const SongInfo& info) {
     if (platform::MonotonicSeconds() - m_tables.LastCommitTime() >= kSongInfoCommitSeconds)
         CommitAndBegin();
     file->ReleaseMetadata();
+    DropFilesOfLostRows();
 }

@@ -1,5 +1,6 @@
 // The full scan: its start, one step at a time through the shared folders,
-// the sweep of files it did not find, and its end or cancellation.
+// the sweep of files it did not find, its end or cancellation, and the scan
+// that tries again what a scan could not list or store.
 #include "client/library/FileScanner.h"
 #include "client/library/IScannerHost.h"
 #include "client/library/SharedFile.h"
@@ -8,8 +9,11 @@
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/DirReader.h"
+#include "platform/fs/FileOps.h"
 #include "platform/time/Clock.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -32,10 +36,18 @@ void FileScanner::initScan(bool force) {
         }
         CancelScan();
     }
-    // The scan starting now is the one that was asked for.
+    // The scan starting now is the one that was asked for, and the one to be
+    // retried.
     m_rescanRequested = false;
+    m_retryScanAt = 0;
+    // Without every stored row, known files would be taken for new ones.
+    if (!LoadStoredFilesOnce()) {
+        MVLOG(LOG_ERR, "Not scanning: the stored files could not be loaded");
+        RetryScanLater();
+        return;
+    }
     m_listingCutShort = false;
-    m_quickScan = m_host && m_host->GetFileScanCount() == 0;
+    m_quickScan = !m_quickScanDone && m_host && m_host->GetFileScanCount() == 0;
     if (m_quickScan)
         MVLOG(LOG_INFO, "first scan -- trying to be quick about it");
     m_scanning = true;
@@ -47,7 +59,6 @@ void FileScanner::initScan(bool force) {
         MVLOG(LOG_VERB, "adding share %ls to base scan", path.c_str());
         m_workUnits.push_back(path);
     }
-    LoadStoredFilesOnce();
     for (auto& [id, dir] : m_dirsById)
         dir->m_inUse = false;
     // Every indexed file is now unseen.
@@ -56,15 +67,40 @@ void FileScanner::initScan(bool force) {
     BeginTransaction();
     if (m_workUnits.empty()) {
         MVLOG(LOG_INFO, "no work units in InitScan, finishing");
-        RemoveUnusedFiles();
+        SweepUnseenFiles();
         finishScan();
         ++m_numScans;
     }
 }
 
+bool FileScanner::HasWorkUnits() const {
+    return !m_workUnits.empty() || m_listed.count > 0 || RetryScanDue();
+}
+
+bool FileScanner::RetryScanDue() const {
+    return !m_scanning && m_retryScanAt != 0 && platform::MonotonicSeconds() >= m_retryScanAt;
+}
+
+void FileScanner::RetryScanLater() {
+    if (m_scanning) {
+        m_retryAfterScan = true;
+        return;
+    }
+    if (m_retryScanAt != 0)
+        return;
+    m_retryScanAt = platform::MonotonicSeconds() + m_retryScanDelay;
+    MVLOG(LOG_INFO, "A full scan is to try again in %lli s", static_cast<long long>(m_retryScanDelay));
+}
+
 void FileScanner::ScanStep() {
+    if (!m_scanning && RetryScanDue()) {
+        MVLOG(LOG_INFO, "Starting the full scan that tries again");
+        initScan(false);
+        return;
+    }
     if (!m_scanning || !HasWorkUnits())
         return;
+    DropFilesOfLostRows();
     if (m_listed.count > 0) {
         const ListedName& next = m_listed.names[--m_listed.count];
         if (auto it = m_dirsById.find(m_listed.dirId); it != m_dirsById.end())
@@ -77,23 +113,34 @@ void FileScanner::ScanStep() {
     // The program is ending, maybe in the middle of a listing: no sweep.
     if (ShouldStop())
         return;
+    DropFilesOfLostRows();
     if (m_workUnits.empty() && m_listed.count == 0)
         EndOfScan();
 }
 
-void FileScanner::EndOfScan() {
-    ForgetListing();
+void FileScanner::SweepUnseenFiles() {
     if (m_listingCutShort)
         MVLOG(LOG_ERR, "A listing of this scan stopped early; files it did not see are kept");
     else
         RemoveUnusedFiles();
+}
+
+void FileScanner::EndOfScan() {
+    ForgetListing();
+    SweepUnseenFiles();
     if (m_host)
         m_host->CountFileScan();
     finishScan();
+    // Each scan in a row that leaves something to try again waits longer.
+    m_retryScanDelay =
+        m_retryScanAt != 0 ? std::min(2 * m_retryScanDelay, kLongestRetryScanSeconds) : kRetryScanSeconds;
     ++m_numScans;
-    // The quick first scan skipped files with poor tags; a full one follows.
-    if (m_quickScan)
+    // The quick first scan skipped files with poor tags; a full one follows,
+    // once, whether the count of scans could be stored or not.
+    if (m_quickScan) {
         m_rescanRequested = true;
+        m_quickScanDone = true;
+    }
     m_quickScan = false;
     if (m_rescanRequested) {
         MVLOG(LOG_INFO, "Finished scan, but new scan has been requested");
@@ -102,11 +149,21 @@ void FileScanner::EndOfScan() {
     }
 }
 
+int FileScanner::OpenFolder(platform::DirReader& reader, const std::string& path) {
+    return reader.Open(path.c_str());
+}
+
 void FileScanner::ScanDirectory(const SharedDir& dir) {
     ForgetListing();
     auto reader = std::make_unique<platform::DirReader>();
-    if (const int error = reader->Open(dir.m_utf8Path.c_str()); error != 0) {
+    if (const int error = OpenFolder(*reader, dir.m_utf8Path); error != 0) {
         MVLOG(LOG_ERR, "FindFirstFile with %ls* failed. errcode: %i", dir.m_path.c_str(), error);
+        // Only a folder that is gone lets the sweep remove its files.
+        if (!platform::IsNoSuchPath(error)) {
+            MVLOG(LOG_ERR, "Keeping the files below %ls until it can be listed: %s", dir.m_path.c_str(),
+                  std::strerror(error));
+            KeepFilesBelow(dir);
+        }
         return;
     }
     const char* name = nullptr;
@@ -132,9 +189,11 @@ void FileScanner::ScanDirectory(const SharedDir& dir) {
             ++m_listed.count;
         }
     }
-    if (reader->Error() != 0)
+    if (reader->Error() != 0) {
         MVLOG(LOG_ERR, "Listing %ls stopped, errcode: %i", dir.m_path.c_str(), reader->Error());
-    if (reader->Error() != 0 || ShouldStop())
+        KeepFilesBelow(dir);
+    }
+    if (ShouldStop())
         m_listingCutShort = true;
     m_listed.reader = std::move(reader);
     m_listed.dirId = dir.m_id;
@@ -145,12 +204,26 @@ void FileScanner::ForgetListing() {
     m_listed.count = 0;
 }
 
-bool FileScanner::StatFile(const SharedDir& dir, const std::string& utf8Name, struct stat& record) {
+void FileScanner::KeepFilesBelow(const SharedDir& dir) {
+    RetryScanLater();
+    for (auto& [id, below] : m_dirsById) {
+        if (below->m_path.compare(0, dir.m_path.size(), dir.m_path) != 0)
+            continue;
+        below->m_inUse = true;
+        for (auto it = m_filesByPath.lower_bound(PathKeyRef{std::wstring(), id});
+             it != m_filesByPath.end() && it->first.GetDirId() == id; ++it) {
+            if (it->second->MarkSeen(m_scanSerial))
+                ++m_numSeen;
+        }
+    }
+}
+
+int FileScanner::StatFile(const SharedDir& dir, const std::string& utf8Name, struct stat& record) {
     if (m_listed.reader && m_listed.dirId == dir.m_id)
-        return m_listed.reader->StatEntry(utf8Name.c_str(), record) == 0;
+        return m_listed.reader->StatEntry(utf8Name.c_str(), record);
     m_statPath = dir.m_utf8Path;
     m_statPath += utf8Name;
-    return stat(m_statPath.c_str(), &record) == 0;
+    return stat(m_statPath.c_str(), &record) == 0 ? 0 : errno;
 }
 
 void FileScanner::QueueDirectory(const SharedDir& parent, const std::wstring& name) {
@@ -190,8 +263,13 @@ void FileScanner::RemoveUnusedFiles() {
 void FileScanner::finishScan() {
     m_lastScanDuration = platform::MonotonicSeconds() - m_scanStartTime;
     CommitAndBegin();
+    DropFilesOfLostRows();
     MVLOG(LOG_INFO, "in finishScan, %i deltas in queue", static_cast<int>(m_serverSyncQueue.size()));
     m_scanning = false;
+    if (m_retryAfterScan) {
+        m_retryAfterScan = false;
+        RetryScanLater();
+    }
     if (m_host)
         m_host->RequestPlaycountReport();
 }

@@ -127,6 +127,8 @@ void MetadataTables::Close() {
                                                  &m_playCount, &m_isDownloaded, &m_insertDownload})
         (void)statement->Finalize();
     m_db = nullptr;
+    m_transaction = 0;
+    m_lostTransactions.clear();
 }
 
 bool MetadataTables::IsInTransaction() const {
@@ -134,20 +136,38 @@ bool MetadataTables::IsInTransaction() const {
 }
 
 void MetadataTables::BeginTransaction() {
-    if (!m_db || IsInTransaction())
+    if (!m_db)
+        return;
+    NoteRolledBack();
+    if (IsInTransaction())
         return;
     if (ExecQuery(m_db, "BEGIN")) {
         m_rowsSinceCommit = 0;
         m_intervalRowsSinceCommit = 0;
         m_transactionStart = platform::MonotonicSeconds();
+        // 0 stands for no transaction.
+        if (++m_transactionsBegun == 0)
+            ++m_transactionsBegun;
+        m_transaction = m_transactionsBegun;
+        m_transactionWritten = false;
     }
 }
 
 void MetadataTables::EndTransaction() {
+    NoteRolledBack();
     if (!IsInTransaction())
         return;
-    if (!ExecQuery(m_db, "END"))
+    const bool committed = ExecQuery(m_db, "END");
+    if (!committed)
         MVLOG(LOG_ERR, "Could not commit the metadata transaction: %s", sqlite3_errmsg(m_db));
+    // A commit that failed on a busy database leaves the transaction open for
+    // the next try; one that failed on a full disk or an I/O error rolled it
+    // back.
+    if (!IsInTransaction()) {
+        if (!committed)
+            TransactionLost();
+        m_transaction = 0;
+    }
     // Counted afresh even after a failure: the rows written next do not try
     // the commit again each time.
     m_rowsSinceCommit = 0;
@@ -156,21 +176,44 @@ void MetadataTables::EndTransaction() {
     m_lastCommit = m_transactionStart;
 }
 
-void MetadataTables::RowWritten() {
-    if (!IsInTransaction())
+void MetadataTables::NoteRolledBack() {
+    if (m_transaction == 0 || IsInTransaction())
         return;
+    MVLOG(LOG_INFO, "Metadata transaction %u was rolled back", m_transaction);
+    TransactionLost();
+    m_transaction = 0;
+}
+
+void MetadataTables::TransactionLost() {
+    if (m_transaction != 0 && m_transactionWritten)
+        m_lostTransactions.push_back(m_transaction);
+}
+
+std::vector<uint32_t> MetadataTables::TakeLostTransactions() {
+    return std::exchange(m_lostTransactions, {});
+}
+
+uint32_t MetadataTables::RowWritten() {
+    if (!IsInTransaction()) {
+        NoteRolledBack();
+        return 0;
+    }
+    const uint32_t transaction = m_transaction;
+    m_transactionWritten = true;
     ++m_rowsSinceCommit;
     if (!m_intervalCommits)
-        return;
+        return transaction;
     ++m_intervalRowsSinceCommit;
     if (m_rowsSinceCommit < kCommitRows && platform::MonotonicSeconds() - m_transactionStart < kCommitSeconds)
-        return;
+        return transaction;
     MVLOG(LOG_VERB, "Committing after %u rows", m_rowsSinceCommit);
     EndTransaction();
     BeginTransaction();
+    return transaction;
 }
 
 void MetadataTables::CommitWaitingRows(int64_t ownIntervalSecs) {
+    NoteRolledBack();
     if (m_rowsSinceCommit == 0 || !IsInTransaction())
         return;
     const int64_t now = platform::MonotonicSeconds();

@@ -3,7 +3,8 @@
 // CollectionData; the statements reused for every row, and the transaction
 // that the scanner keeps open and commits at its fixed points and at least
 // every kCommitRows rows or kCommitSeconds seconds of writing, also when no
-// further write comes (CommitWaitingRows).
+// further write comes (CommitWaitingRows). Transactions are numbered, so a
+// writer can tell whether the transaction that held its row was lost.
 #pragma once
 
 #include "platform/lib/sqlite/SqliteStatement.h"
@@ -66,8 +67,14 @@ class MetadataTables {
     platform::SqliteStatement& PlayCountStatement() { return m_playCount; }
 
     // Counts one written row; commits (and opens a new transaction) when
-    // enough rows or time have gone into the open transaction.
-    void RowWritten();
+    // enough rows or time have gone into the open transaction. The number of
+    // the transaction the row went into, 0 when none was open (the row is
+    // stored already).
+    uint32_t RowWritten();
+    // The transactions that ended without storing their rows since the last
+    // call: their commit failed and SQLite rolled them back, or SQLite rolled
+    // them back by itself after a failed statement.
+    std::vector<uint32_t> TakeLostTransactions();
     // Commits rows that no later write came to commit: once kCommitSeconds
     // have passed since the transaction began, or, when every waiting row
     // was written with interval commits off, once `ownIntervalSecs` have
@@ -90,6 +97,10 @@ class MetadataTables {
   private:
     bool CreateTables();
     bool PrepareStatements();
+    // The transaction begun here is no longer open although nobody committed
+    // it: SQLite rolled it back.
+    void NoteRolledBack();
+    void TransactionLost();
 
     sqlite3* m_db = nullptr;
     platform::SqliteStatement m_insert;
@@ -105,4 +116,10 @@ class MetadataTables {
     int64_t m_transactionStart = 0;
     int64_t m_lastCommit;
     bool m_intervalCommits = true;
+    // The number of the transaction begun here and not yet ended, 0 when
+    // none; whether a row went into it; the numbers given so far.
+    uint32_t m_transaction = 0;
+    bool m_transactionWritten = false;
+    uint32_t m_transactionsBegun = 0;
+    std::vector<uint32_t> m_lostTransactions;
 };

@@ -76,6 +76,13 @@ class MusicFile : public SharedFile {
     bool SavePlayCount(MetadataTables& tables);
 
     int64_t GetOffset() const { return m_offset; }
+    // The transactions that hold the row's insert and its last write (0:
+    // stored at once).
+    uint32_t GetInsertTransaction() const { return m_insertTransaction; }
+    uint32_t GetRowTransaction() const { return m_rowTransaction; }
+    // The insert's transaction was lost: the file names no row, for its row
+    // id may be another file's by now.
+    void ForgetRow() { m_offset = 0; }
     uint32_t GetSongId() const { return m_songId; }
     // The scanner indexes the file under the song id it sets here or with
     // SetSongInfo; from then on a row read leaves it.
@@ -90,7 +97,10 @@ class MusicFile : public SharedFile {
   private:
     [[nodiscard]] bool BindMetadataParams(sqlite3_stmt* statement);
     // Binds the row into `statement` (insert or update) and runs it.
-    [[nodiscard]] bool WriteRow(MetadataTables& tables, platform::SqliteStatement& statement);
+    [[nodiscard]] bool WriteRow(MetadataTables& tables, platform::SqliteStatement& statement, bool isUpdate);
+    // The update just run found the file's row (logged when not: the row went
+    // with a lost transaction, or was never there).
+    [[nodiscard]] bool UpdatedItsRow(MetadataTables& tables) const;
     // Reads the row into a new record, held with count 1 when its checksum
     // holds.
     [[nodiscard]] bool ReadMetadataRow(sqlite3_stmt* statement, bool* crcFailed);
@@ -100,6 +110,8 @@ class MusicFile : public SharedFile {
     void TakeRecordStat();
 
     int64_t m_offset;
+    uint32_t m_insertTransaction = 0;
+    uint32_t m_rowTransaction = 0;
     uint32_t m_songId = 0;
     bool m_songIdSet = false;
     std::unique_ptr<FileMetaData> m_pMetadata;

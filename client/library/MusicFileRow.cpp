@@ -293,7 +293,7 @@ MusicFile::RowLoad MusicFile::LoadRow(MetadataTables& tables, bool* crcFailed) {
     return loaded;
 }
 
-bool MusicFile::WriteRow(MetadataTables& tables, platform::SqliteStatement& statement) {
+bool MusicFile::WriteRow(MetadataTables& tables, platform::SqliteStatement& statement, bool isUpdate) {
     MV_ASSERT(HasMetadata());
     if (!statement.IsPrepared())
         return false;
@@ -301,14 +301,23 @@ bool MusicFile::WriteRow(MetadataTables& tables, platform::SqliteStatement& stat
         ResetStatement(statement);
         return false;
     }
-    if (!StepReusedWithRetry(statement))
+    if (!StepReusedWithRetry(statement) || (isUpdate && !UpdatedItsRow(tables)))
         return false;
-    tables.RowWritten();
+    m_rowTransaction = tables.RowWritten();
+    if (!isUpdate)
+        m_insertTransaction = m_rowTransaction;
     return true;
 }
 
+bool MusicFile::UpdatedItsRow(MetadataTables& tables) const {
+    if (sqlite3_changes(tables.GetDb()) > 0)
+        return true;
+    MVLOG(LOG_ERR, "No row %lli to update for cfID %u", static_cast<long long>(m_offset), m_cfID);
+    return false;
+}
+
 bool MusicFile::InsertIntoDb(MetadataTables& tables) {
-    if (!WriteRow(tables, tables.InsertStatement()))
+    if (!WriteRow(tables, tables.InsertStatement(), false))
         return false;
     m_offset = sqlite3_last_insert_rowid(tables.GetDb());
     MVLOG(LOG_INFO, "Inserted file, got offset %lli, dataLen: %lli, crc %u", static_cast<long long>(m_offset),
@@ -317,7 +326,7 @@ bool MusicFile::InsertIntoDb(MetadataTables& tables) {
 }
 
 bool MusicFile::UpdateInDb(MetadataTables& tables) {
-    return WriteRow(tables, tables.UpdateStatement());
+    return WriteRow(tables, tables.UpdateStatement(), true);
 }
 
 bool MusicFile::DeleteFromDb(MetadataTables& tables) {
@@ -362,8 +371,8 @@ bool MusicFile::SavePlayCount(MetadataTables& tables) {
         ResetStatement(update);
         return false;
     }
-    if (!StepReusedWithRetry(update))
+    if (!StepReusedWithRetry(update) || !UpdatedItsRow(tables))
         return false;
-    tables.RowWritten();
+    m_rowTransaction = tables.RowWritten();
     return true;
 }

@@ -73,7 +73,7 @@ bool ProbeTempFile(FileMetaData& md, ResumePoint& point) {
     platform::UniqueFd fd(platform::OpenRegularFileRead(WideToUtf8(tempPath), &fileSize));
     if (!fd.IsValid()) {
         const int error = errno;
-        if (platform::IsNoSuchFile(error))
+        if (platform::IsNoSuchPath(error))
             return true;
         // Out of descriptors, say: what the file holds may still be good.
         MVLOG(LOG_ERR, "Could not open temp file %ls, errno %i; keeping it", tempPath.c_str(), error);

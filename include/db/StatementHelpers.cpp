@@ -58,19 +58,24 @@ bool ExecQuery(sqlite3* db, const std::string& sql) {
 
 namespace {
 
-// Steps until done, retrying busy and locked databases; logs the outcome.
-bool StepUntilDone(platform::SqliteStatement& statement) {
+// Steps until a result other than a busy or locked database comes (a row
+// too, for a statement meant to return none), pausing between attempts;
+// logs the outcome. The last result.
+int StepPastBusy(platform::SqliteStatement& statement, bool rowsWanted) {
     if (!statement.IsPrepared()) {
         MVLOG(LOG_CRIT, "Sqlite statement to run was not prepared");
-        return false;
+        return SQLITE_MISUSE;
     }
+    const auto wanted = [rowsWanted](int res) {
+        return res == SQLITE_DONE || (rowsWanted && res == SQLITE_ROW);
+    };
     const int64_t start = platform::MonotonicSeconds();
     int attempts = 0;
     int res = SQLITE_OK;
     for (;;) {
         ++attempts;
         res = statement.Step();
-        if (res == SQLITE_DONE)
+        if (wanted(res))
             break;
         MVLOG(LOG_INFO, "Sqlite returned %i, attempt %i", res, attempts);
         if (!IsWorthRetrying(res))
@@ -80,18 +85,22 @@ bool StepUntilDone(platform::SqliteStatement& statement) {
             break;
     }
 
-    if (res != SQLITE_DONE) {
+    if (!wanted(res)) {
         MVLOG(LOG_CRIT, "Sqlite statement failed with %i after %i attempts: %s", res, attempts,
               sqlite3_errstr(res));
         if (!g_failureReported.exchange(true))
             SendReport(L"Sqlite Failed", REPORT_INFO);
-        return false;
+        return res;
     }
     if (attempts > 1) {
         MVLOG(LOG_INFO, "Sqlite recovered after %i errors", attempts - 1);
         SendReport(L"Sqlite Recovered", REPORT_INFO);
     }
-    return true;
+    return res;
+}
+
+bool StepUntilDone(platform::SqliteStatement& statement) {
+    return StepPastBusy(statement, false) == SQLITE_DONE;
 }
 
 } // namespace
@@ -114,6 +123,10 @@ bool StepReusedWithRetry(platform::SqliteStatement& statement) {
         sqlite3_clear_bindings(statement.Get());
     }
     return done;
+}
+
+int StepFirstRowWithRetry(platform::SqliteStatement& statement) {
+    return StepPastBusy(statement, true);
 }
 
 bool BindUtf8(sqlite3_stmt* statement, int index, const std::string& text) {

@@ -3,7 +3,8 @@
 // 20 seconds at one-second intervals; any other failure is logged and
 // returned at once, so that a full disk, a read-only or a damaged file leaves
 // the caller to carry on without the write. Statements that return rows are
-// stepped by their owners directly.
+// stepped by their owners, the first step here where a busy database is to
+// be waited out.
 #pragma once
 
 #include "platform/lib/sqlite/SqliteStatement.h"
@@ -25,6 +26,12 @@
 // is reset and its bindings cleared, ready for the next run, whatever the
 // outcome.
 [[nodiscard]] bool StepReusedWithRetry(platform::SqliteStatement& statement);
+
+// The first step of a statement that returns rows, a busy or locked database
+// waited out as above: SQLITE_ROW, SQLITE_DONE or the error. Only the first:
+// a step after an error starts the statement afresh, so a later one retried
+// would give its rows twice.
+[[nodiscard]] int StepFirstRowWithRetry(platform::SqliteStatement& statement);
 
 // Binds `text` (UTF-8) as a copy; true on SQLITE_OK.
 [[nodiscard]] bool BindUtf8(sqlite3_stmt* statement, int index, const std::string& text);

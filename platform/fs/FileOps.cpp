@@ -205,10 +205,6 @@ int OpenRegularFileReadFollowing(const std::string& path, struct stat* st) noexc
     return fd;
 }
 
-bool IsNoSuchFile(int error) noexcept {
-    return error == ENOENT || error == ENOTDIR;
-}
-
 int ReadFileLimited(const std::string& path, size_t limit, std::string* data) noexcept {
     int fd = OpenCloexec(path, O_RDONLY);
     if (fd < 0)

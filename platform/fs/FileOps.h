@@ -2,6 +2,7 @@
 // -1 with errno set on failure; nothing here logs.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,11 +38,6 @@ int OpenRegularFileRead(const std::string& path, int64_t* size) noexcept;
 // The same through a link as its last element too, for a caller that checks
 // by the file's record (to `*st`) that it reached the file it expects.
 int OpenRegularFileReadFollowing(const std::string& path, struct stat* st) noexcept;
-
-// Whether a failed call's `error` says the file is not there: ENOENT, or
-// ENOTDIR where an element of the path is not a folder. Any other failure
-// says nothing of whether it is.
-bool IsNoSuchFile(int error) noexcept;
 
 // Renames `from` to `to` without ever replacing an existing `to` (EEXIST).
 // Across file systems the file is copied to a hidden name beside `to`
@@ -91,5 +87,12 @@ int MakeDirectory(const std::string& path, int mode) noexcept;
 // Creates `path` and any missing parents with `mode`; an existing folder is
 // fine.
 int MakeDirectories(const std::string& path, int mode) noexcept;
+
+// The errno value of a failed call on a path says that nothing is there:
+// ENOENT, or ENOTDIR where an element on the way is not a folder. Any other
+// (no descriptor, no permission, a dead mount) says nothing of what is there.
+inline bool IsNoSuchPath(int error) noexcept {
+    return error == ENOENT || error == ENOTDIR;
+}
 
 } // namespace platform

@@ -81,16 +81,6 @@ TEST_F(KovikCoreLoopTest, FullScansFromEventsComeAtMostOncePerInterval) {
     AdvanceSecs(1);                             // 121 s after the last full scan
     h.core->CheckScanTimers();
     EXPECT_EQ(2u, h.scanner->initScans.size());
-
-    // A file that a scan could not read asks for one at the same pace.
-    h.scanner->unreadFiles = true;
-    h.core->CheckScanTimers();
-    AdvanceSecs(120);
-    h.core->CheckScanTimers();
-    EXPECT_EQ(2u, h.scanner->initScans.size());
-    AdvanceSecs(1);
-    h.core->CheckScanTimers();
-    EXPECT_EQ((std::vector<bool>{false, false, false}), h.scanner->initScans);
 }
 
 TEST_F(KovikCoreLoopTest, PlayCountsGoOutNineHundredAtATimeOnlyInANormalSession) {

@@ -1,6 +1,7 @@
 #include "client/library/FileScanner.h"
 
 #include "tests/client/library/ScanHarness.h"
+#include "tests/support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,37 @@ TEST(FileScannerSingleTest, ImportedPlaylistsNameTheirKnownFilesInTrackOrder) {
     EXPECT_EQ(L"Mix", resolved.front().name);
     EXPECT_EQ(L"P1", resolved.front().persistentId);
     EXPECT_EQ(std::vector<uint32_t>({h.CfId("b.mp3"), h.CfId("a.mp3")}), resolved.front().cfIds);
+}
+
+TEST(FileScannerSingleTest, FilesNotStoredWhileAnotherProgramHeldTheDatabaseAreAddedLater) {
+    testsupport::ManualClock clock;
+    // The writes' waits for the database move the clock instead.
+    struct Sleeper {
+        explicit Sleeper(testsupport::ManualClock& clock) {
+            SetSqliteRetrySleeper([&clock](uint32_t ms) { clock.Advance(ms); });
+        }
+        ~Sleeper() { SetSqliteRetrySleeper(nullptr); }
+    } sleeper(clock);
+    ScanHarness h;
+    h.Write("a.mp3");
+    h.Scan();
+    h.Write("new1.mp3");
+    h.Write("new2.mp3");
+    {
+        platform::SqliteDb other;
+        h.db.Open(other);
+        ASSERT_TRUE(ExecQuery(other.Get(), "begin immediate"));
+        h.Scanner().ScanSingleFile(h.Path("new1.mp3"), 0);
+        h.Scanner().ScanSingleFile(h.Path("new2.mp3"), 0);
+        ASSERT_TRUE(ExecQuery(other.Get(), "commit"));
+    }
+    EXPECT_TRUE(h.db.log.Contains("Could not store the row of 'new2.mp3'; it is left for a later scan"));
+    EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
+    EXPECT_EQ(0u, h.CfId("new1.mp3"));
+
+    clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+    EXPECT_EQ(2u, testsupport::FinishScans(h.Scanner()).size());
+    EXPECT_NE(0u, h.CfId("new1.mp3"));
+    EXPECT_NE(0u, h.CfId("new2.mp3"));
+    EXPECT_EQ(3, h.db.CommittedValue("select count(*) from FileMetadata_v9"));
 }

@@ -36,12 +36,12 @@ TEST(FileScannerTest, StoredRowsLoadWithCfIdsFromOneAndStopOnTheFlag) {
 
     h.host.stop = true;
     h.StartScanner();
-    h.scanner->LoadAllMetadata();
+    EXPECT_FALSE(h.scanner->LoadAllMetadata());
     EXPECT_EQ(0, h.scanner->GetNumFiles());
 
     h.host.stop = false;
     h.StartScanner();
-    h.scanner->LoadAllMetadata();
+    ASSERT_TRUE(h.scanner->LoadAllMetadata());
     ASSERT_EQ(3, h.scanner->GetNumFiles());
     EXPECT_EQ(nullptr, h.scanner->FindFileByCfId(0));
     EXPECT_EQ(nullptr, h.scanner->FindFileByCfId(4));
@@ -89,7 +89,7 @@ TEST(FileScannerTest, SongInfoIsStoredAsValidTextAndCommitsOnItsOwnInterval) {
     LibraryDb h;
     StoreRow(h, L"/music/a/", L"1.mp3");
     h.StartScanner();
-    h.scanner->LoadAllMetadata();
+    ASSERT_TRUE(h.scanner->LoadAllMetadata());
     h.scanner->BeginTransaction();
     int commits = 0;
     sqlite3_commit_hook(
@@ -167,7 +167,7 @@ TEST(FileScannerTest, SongInfoMovesAFileBetweenSongsAndAFailedWriteMovesNothingB
     h.scanner.reset();
     SongMapScanner s(&h.host);
     ASSERT_TRUE(s.InitMetadataDb({LibraryDb::kShare}, h.db.Get()));
-    s.LoadAllMetadata();
+    ASSERT_TRUE(s.LoadAllMetadata());
     auto cfId = [&](const wchar_t* name) { return s.GetCfIdForPath(std::wstring(L"/music/") + name); };
     auto give = [&](const wchar_t* name, uint32_t songId) {
         SongInfo info;

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -103,25 +105,47 @@ TEST(FileScannerWalkTest, RescansFollowTheDisk) {
     EXPECT_EQ(L"size: 2 4 lst: 0 scanning: 0", h.Scanner().GetStatusText());
 }
 
-TEST(FileScannerWalkTest, FirstScanIsQuickAndAFullScanFollows) {
-    ScanHarness h;
-    h.db.host.fileScans = 0;
-    for (int i = 1; i <= 8; ++i)
-        h.Write("poor" + std::to_string(i) + ".mp3");
-    h.Scanner().initScan(false);
-    h.Scanner().SetMaxOutstanding(100);
-    while (h.Scanner().GetNumScans() == 0)
-        h.Scanner().ScanStep();
-    EXPECT_EQ(5, h.Scanner().GetNumFiles());
-    EXPECT_TRUE(h.db.log.Contains("first scan -- trying to be quick about it"));
-    EXPECT_TRUE(h.db.log.Contains("because it has bad tags during a quick scan"));
-    EXPECT_TRUE(h.Scanner().IsScanning());
+TEST(FileScannerWalkTest, FirstScanIsQuickAndOneFullScanFollows) {
+    // Whether the count of scans is stored or not (a full disk): one quick
+    // scan, then one full scan, and no more.
+    for (const bool countStored : {true, false}) {
+        SCOPED_TRACE(countStored);
+        ScanHarness h;
+        h.db.host.fileScans = 0;
+        h.db.host.countStored = countStored;
+        for (int i = 1; i <= 8; ++i)
+            h.Write("poor" + std::to_string(i) + ".mp3");
+        h.Scanner().initScan(false);
+        h.Scanner().SetMaxOutstanding(100);
+        while (h.Scanner().GetNumScans() == 0)
+            h.Scanner().ScanStep();
+        EXPECT_EQ(5, h.Scanner().GetNumFiles());
+        EXPECT_TRUE(h.db.log.Contains("first scan -- trying to be quick about it"));
+        EXPECT_TRUE(h.db.log.Contains("because it has bad tags during a quick scan"));
+        EXPECT_TRUE(h.Scanner().IsScanning());
 
-    testsupport::FinishScans(h.Scanner());
-    EXPECT_EQ(8, h.Scanner().GetNumFiles());
-    EXPECT_EQ(2u, h.Scanner().GetNumScans());
-    EXPECT_EQ(2, h.db.host.fileScans);
-    EXPECT_EQ(2, h.db.host.playCountRequests);
+        // Bounded, for scans that kept starting each other would never end.
+        const auto stepAtMost100 = [&h] {
+            for (int step = 0; step < 100 && h.Scanner().HasWorkUnits(); ++step)
+                h.Scanner().ScanStep();
+        };
+        stepAtMost100();
+        EXPECT_FALSE(h.Scanner().IsScanning());
+        EXPECT_EQ(8, h.Scanner().GetNumFiles());
+        EXPECT_EQ(2u, h.Scanner().GetNumScans());
+        EXPECT_EQ(countStored ? 2 : 0, h.db.host.fileScans);
+        EXPECT_EQ(2, h.db.host.playCountRequests);
+
+        // A later scan is a full one, whatever the count says.
+        EXPECT_EQ(8u, testsupport::TakeDeltas(h.Scanner()).size());
+        h.reads = 0;
+        h.Write("poor9.mp3");
+        h.Scanner().initScan(false);
+        stepAtMost100();
+        EXPECT_EQ(1u, testsupport::TakeDeltas(h.Scanner()).size());
+        EXPECT_EQ(3u, h.Scanner().GetNumScans());
+        EXPECT_EQ(1, h.reads);
+    }
 }
 
 TEST(FileScannerWalkTest, RestartLoadsRowsWithoutReadingFilesAndDropsADuplicateRow) {
@@ -211,6 +235,17 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
         size_t removals;
         uint32_t scans;
         const char* logLine; // "" for none
+        // A full scan is due once the retry interval has passed.
+        bool retried;
+    };
+    // A scan with `fail` in place: the folder or file of `path` (below the
+    // music folder) fails that way, then a.mp3 goes from the disk.
+    const auto failing = [](const char* path, int error, bool folder) {
+        return [=](ScanHarness& h) {
+            (folder ? h.Scanner().folderErrors : h.Scanner().statErrors)[h.music + "/" + path] = error;
+            h.Remove("a.mp3");
+            h.Scanner().initScan(false);
+        };
     };
     const Case cases[] = {
         {"no shares: every file goes",
@@ -218,29 +253,65 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
              h.Scanner().SetCurShares({});
              h.Scanner().initScan(false);
          },
-         0, 2, 2, "no work units in InitScan, finishing"},
+         0, 2, 2, "no work units in InitScan, finishing", false},
         {"a stop in the middle of a listing: nothing goes",
          [](ScanHarness& h) {
              h.Scanner().initScan(false);
              h.db.host.stop = true;
              h.Scanner().ScanStep();
          },
-         2, 0, 1, ""},
+         2, 0, 1, "", false},
+        {"no descriptor for the share: nothing goes", failing("", EMFILE, true), 2, 0, 2,
+         "Keeping the files below", true},
+        {"a subfolder without permission keeps its files", failing("sub/", EACCES, true), 1, 1, 2,
+         "Permission denied", true},
+        {"a dead mount keeps its files", failing("sub/", EIO, true), 1, 1, 2, "Input/output error", true},
+        {"a subfolder whose read fails keeps its files",
+         [](ScanHarness& h) {
+             h.Scanner().failingReads.insert(h.music + "/sub/");
+             h.Remove("a.mp3");
+             h.Scanner().initScan(false);
+         },
+         1, 1, 2, "Listing ", true},
+        {"a subfolder that is gone lets its files go", failing("sub/", ENOENT, true), 0, 2, 2,
+         "FindFirstFile", false},
+        {"so does one that is a file now", failing("sub/", ENOTDIR, true), 0, 2, 2, "FindFirstFile", false},
+        {"a file that cannot be stat'ed stays", failing("sub/b.mp3", EACCES, false), 1, 1, 2,
+         "until it can be stat'ed", true},
+        {"a file gone when stat'ed goes", failing("sub/b.mp3", ENOENT, false), 0, 2, 2, "Could not stat",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock;
         ScanHarness h;
         h.Write("a.mp3");
         h.Write("sub/b.mp3");
         ASSERT_EQ(2u, h.Scan().size());
         c.act(h);
         std::vector<uint32_t> types;
-        for (const SyncDelta& delta : testsupport::TakeDeltas(h.Scanner()))
+        for (const SyncDelta& delta : testsupport::FinishScans(h.Scanner()))
             types.push_back(delta.m_type);
         EXPECT_EQ(std::vector<uint32_t>(c.removals, SYNC_DEL), types);
         EXPECT_EQ(c.rows, h.Rows());
         EXPECT_EQ(c.scans, h.Scanner().GetNumScans());
         EXPECT_TRUE(h.db.log.Contains(c.logLine)) << c.logLine;
+
+        // What could not be seen is looked at again by a later scan.
+        h.db.host.stop = false;
+        h.Scanner().folderErrors.clear();
+        h.Scanner().statErrors.clear();
+        h.Scanner().failingReads.clear();
+        clock.Advance(FileScanner::kRetryScanSeconds * 1000 - 1000);
+        EXPECT_FALSE(h.Scanner().HasWorkUnits());
+        clock.Advance(1000);
+        EXPECT_EQ(c.retried, h.Scanner().HasWorkUnits());
+        if (c.retried) {
+            const std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
+            EXPECT_EQ(c.removals == 0 ? 1u : 0u, deltas.size());
+            EXPECT_EQ(1, h.Rows());
+            EXPECT_EQ(c.scans + 1, h.Scanner().GetNumScans());
+        }
     }
 }
 
@@ -294,11 +365,11 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         EXPECT_EQ(static_cast<uint32_t>(SYNC_NEW), deltas[0].m_type);
         EXPECT_EQ(cfID, deltas[0].cfID);
         EXPECT_EQ(4, entries(h, cfID));
-        EXPECT_FALSE(h.Scanner().TakeUnreadFiles());
     }
 
     // No descriptor to read it with: nothing is sent, and the file is read
-    // once descriptors are back, by the full scan the scanner asks for.
+    // once descriptors are back, by the full scan the scanner tries again.
+    testsupport::ManualClock clock;
     ScanHarness h;
     h.Write("Mix.m3u");
     testsupport::WriteFileText(h.music + "/Mix.m3u", three);
@@ -314,9 +385,172 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
     EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
     EXPECT_EQ(3, entries(h, cfID));
     EXPECT_TRUE(h.db.log.Contains("Keeping the entries of playlist"));
-    EXPECT_TRUE(h.Scanner().TakeUnreadFiles());
-    const std::vector<SyncDelta> deltas = h.Scan();
+    clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+    ASSERT_TRUE(h.Scanner().HasWorkUnits());
+    const std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
     ASSERT_EQ(1u, deltas.size());
     EXPECT_EQ(cfID, deltas[0].cfID);
     EXPECT_EQ(2, entries(h, cfID));
+}
+
+TEST(FileScannerWalkTest, RowsThatWereNotStoredAreWrittenByALaterScan) {
+    struct Case {
+        const char* name;
+        // Makes the writes fail, and says how to undo that.
+        std::function<std::function<void()>(sqlite3*)> fail;
+    };
+    const Case cases[] = {
+        {"the commit is refused",
+         [](sqlite3* db) {
+             sqlite3_commit_hook(
+                 db, [](void*) { return 1; }, nullptr);
+             return [db] { sqlite3_commit_hook(db, nullptr, nullptr); };
+         }},
+        {"the disk fills part way",
+         [](sqlite3* db) {
+             // No page beyond those the database has: as a full disk, the
+             // writes fail as soon as they need one more.
+             const auto maxPages = [db](const std::string& pages) {
+                 platform::SqliteStatement pragma;
+                 ASSERT_EQ(SQLITE_OK, pragma.Prepare(db, "PRAGMA max_page_count = " + pages));
+                 EXPECT_EQ(SQLITE_ROW, pragma.Step());
+             };
+             maxPages("1");
+             return [maxPages] { maxPages("1000000"); };
+         }},
+    };
+    constexpr int kFiles = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock;
+        ScanHarness h;
+        for (int i = 0; i < kFiles; ++i)
+            h.Write("song" + std::to_string(i) + ".mp3");
+        const std::function<void()> spaceBack = c.fail(h.db.db.Get());
+        h.Scan();
+        // Every file the scanner keeps has its row; the others wait.
+        const int64_t stored = h.db.CommittedValue("select count(*) from FileMetadata_v9");
+        EXPECT_LT(stored, kFiles);
+        EXPECT_EQ(stored, h.Scanner().GetNumFiles());
+        EXPECT_EQ(0, h.Scanner().GetNumOutstanding());
+
+        spaceBack();
+        clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+        ASSERT_TRUE(h.Scanner().HasWorkUnits());
+        std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
+        EXPECT_EQ(kFiles - stored, static_cast<int64_t>(deltas.size()));
+        EXPECT_EQ(kFiles, h.Scanner().GetNumFiles());
+        EXPECT_EQ(kFiles, h.db.CommittedValue("select count(*) from FileMetadata_v9"));
+        SongFileInfo info;
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_TRUE(h.Scanner().GetFileInfoByCfId(h.CfId("song" + std::to_string(i) + ".mp3"), info))
+                << i;
+        clock.Advance(FileScanner::kLongestRetryScanSeconds * 1000);
+        EXPECT_FALSE(h.Scanner().HasWorkUnits());
+    }
+
+    // A song info whose commit is refused: the file goes with its older row,
+    // and a later scan stores it afresh for the server to identify again.
+    testsupport::ManualClock clock;
+    ScanHarness h;
+    h.Write("a.mp3");
+    h.Write("b.mp3");
+    h.Scan();
+    const uint32_t cfID = h.CfId("a.mp3");
+    sqlite3_commit_hook(
+        h.db.db.Get(), [](void*) { return 1; }, nullptr);
+    SongInfo info;
+    info.songID = 7;
+    h.Scanner().SetSongInfo(cfID, info);
+    h.Scanner().EndTransaction();
+    h.Scanner().BeginTransaction();
+    sqlite3_commit_hook(h.db.db.Get(), nullptr, nullptr);
+    h.Scanner().CommitWaitingWrites();
+    const std::vector<SyncDelta> removed = testsupport::TakeDeltas(h.Scanner());
+    ASSERT_EQ(1u, removed.size());
+    EXPECT_EQ(static_cast<uint32_t>(SYNC_DEL), removed[0].m_type);
+    EXPECT_EQ(cfID, removed[0].cfID);
+    EXPECT_EQ(0u, h.CfId("a.mp3"));
+
+    clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+    EXPECT_EQ(1u, testsupport::FinishScans(h.Scanner()).size());
+    EXPECT_NE(0u, h.CfId("a.mp3"));
+    EXPECT_EQ(2, h.db.CommittedValue("select count(*) from FileMetadata_v9"));
+    EXPECT_EQ(0, h.db.CommittedValue("select songID from FileMetadata_v9 where fileName = 'a.mp3'"));
+}
+
+namespace {
+
+// Puts a view in front of the stored rows, on the scanner's connection, whose
+// row at `offset` fails with `error` the next `times` times it is read.
+struct FailingRows {
+    int64_t offset = 0;
+    int error = SQLITE_OK;
+    int times = 0;
+
+    static void Check(sqlite3_context* context, int, sqlite3_value** values) {
+        auto* rows = static_cast<FailingRows*>(sqlite3_user_data(context));
+        if (sqlite3_value_int64(values[0]) == rows->offset && rows->times > 0) {
+            --rows->times;
+            sqlite3_result_error_code(context, rows->error);
+            return;
+        }
+        sqlite3_result_int(context, 1);
+    }
+    void Install(sqlite3* db) {
+        ASSERT_EQ(SQLITE_OK, sqlite3_create_function_v2(db, "passes", 1, SQLITE_UTF8, this, Check, nullptr,
+                                                        nullptr, nullptr));
+        ASSERT_TRUE(ExecQuery(db, "create temp view FileMetadata_v9 as select * from main.FileMetadata_v9 "
+                                  "where passes(offset)"));
+    }
+};
+
+} // namespace
+
+TEST(FileScannerWalkTest, AStoredRowsLoadThatFailsPartWayScansNothingUntilTheWholeTableLoads) {
+    const struct {
+        const char* name;
+        FailingRows rows;
+        bool loadsAtOnce;
+    } cases[] = {
+        {"an I/O error after the first row", {2, SQLITE_IOERR, 2}, false},
+        {"a busy database after the first row", {2, SQLITE_BUSY, 2}, false},
+        {"a busy database at the first row, waited out", {1, SQLITE_BUSY, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock;
+        SetSqliteRetrySleeper([&clock](uint32_t ms) { clock.Advance(ms); });
+        ScanHarness h;
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+            h.Write(name);
+        h.Scan();
+        h.Restart();
+        h.reads = 0;
+        h.Scanner().EndTransaction();
+        FailingRows rows = c.rows;
+        rows.Install(h.db.db.Get());
+
+        EXPECT_TRUE(h.Scan().empty());
+        EXPECT_EQ(0, h.reads);
+        EXPECT_EQ(c.loadsAtOnce ? 4 : 0, h.Scanner().GetNumFiles());
+        EXPECT_EQ(!c.loadsAtOnce, h.db.log.Contains("Not scanning: the stored files could not be loaded"));
+        // Nor is the server given a listing without the stored files.
+        h.Scanner().QueueFullListing();
+        const std::vector<SyncDelta> listing = testsupport::TakeDeltas(h.Scanner());
+        EXPECT_EQ(c.loadsAtOnce ? 4u : 1u, listing.size());
+        EXPECT_EQ(c.loadsAtOnce ? SYNC_NEW : SYNC_DISCONNECT, listing.empty() ? 0 : listing[0].m_type);
+        ASSERT_TRUE(ExecQuery(h.db.db.Get(), "drop view temp.FileMetadata_v9"));
+
+        // A later try loads the whole table.
+        clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+        EXPECT_EQ(!c.loadsAtOnce, h.Scanner().HasWorkUnits());
+        EXPECT_TRUE(testsupport::FinishScans(h.Scanner()).empty());
+        EXPECT_EQ(0, h.reads);
+        EXPECT_EQ(4, h.Scanner().GetNumFiles());
+        EXPECT_EQ(4, h.Rows());
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+            EXPECT_GE(4u, h.CfId(name)) << name;
+        SetSqliteRetrySleeper(nullptr);
+    }
 }

@@ -1,6 +1,7 @@
 // A configuration database in a fresh folder, opened as the core opens it
-// (UTF-16 text, WAL journal), with a scanner whose tables live in it. The
-// fake uploader takes any report a failing statement sends.
+// (UTF-16 text, WAL journal), with a scanner whose tables live in it and
+// whose file-system calls a test may make fail. The fake uploader takes any
+// report a failing statement sends.
 #pragma once
 
 #include "client/library/FileScanner.h"
@@ -11,6 +12,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/library/RefusingScanner.h"
 #include "tests/support/library/ScanDriver.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ class LibraryDb {
     void StartScanner() {
         scanner.reset();
         host.shares = {kShare};
-        scanner = std::make_unique<FileScanner>(&host);
+        scanner = std::make_unique<RefusingScanner>(&host);
         EXPECT_TRUE(scanner->InitMetadataDb({kShare}, db.Get()));
     }
 
@@ -73,7 +75,7 @@ class LibraryDb {
     CapturedLog log;
     StandInScanHost host;
     platform::SqliteDb db;
-    std::unique_ptr<FileScanner> scanner;
+    std::unique_ptr<RefusingScanner> scanner;
 };
 
 } // namespace testsupport

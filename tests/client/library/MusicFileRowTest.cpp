@@ -227,6 +227,10 @@ TEST_F(MusicFileRowTest, AHeldRecordIsCountedNotReadAgain) {
     ASSERT_TRUE(ExecQuery(h.db.Get(), "delete from FileMetadata_v9"));
     EXPECT_TRUE(loaded->LoadFromDb(h.Tables(), &crcFailed));
     EXPECT_EQ(2, loaded->GetRefCount());
+    // A write that finds no row stores nothing.
+    EXPECT_FALSE(loaded->UpdateInDb(h.Tables()));
+    EXPECT_FALSE(loaded->SavePlayCount(h.Tables()));
+    EXPECT_TRUE(h.log.Contains("No row "));
     loaded->ReleaseMetadata();
     EXPECT_TRUE(loaded->HasMetadata());
     loaded->ReleaseMetadata();

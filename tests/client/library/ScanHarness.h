@@ -50,7 +50,7 @@ class ScanHarness {
         Share();
     }
 
-    FileScanner& Scanner() { return *db.scanner; }
+    RefusingScanner& Scanner() { return *db.scanner; }
     int64_t Rows() { return db.Value("select count(*) from FileMetadata_v9"); }
 
     LibraryDb db;

@@ -47,7 +47,6 @@ class FakeScanner final : public FileScanner {
         Log(force ? "initScan(1)" : "initScan(0)");
     }
     void ScanStep() override { ++scanSteps; }
-    bool TakeUnreadFiles() override { return std::exchange(unreadFiles, false); }
     bool HasWorkUnits() const override { return workUnits; }
     bool BelowOutstandingLimit() const override { return belowLimit; }
     bool IsScanning() const override { return scanning; }
@@ -102,7 +101,6 @@ class FakeScanner final : public FileScanner {
     bool workUnits = false;
     bool belowLimit = false;
     bool scanning = false;
-    bool unreadFiles = false;
     bool inTransaction = false;
     int numFiles = 0;
     int scanSteps = 0;

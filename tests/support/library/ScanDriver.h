@@ -19,7 +19,10 @@ class StandInScanHost final : public IScannerHost {
   public:
     bool IsStopping() const override { return stop.load(); }
     int GetFileScanCount() override { return fileScans; }
-    void CountFileScan() override { ++fileScans; }
+    void CountFileScan() override {
+        if (countStored)
+            ++fileScans;
+    }
     bool GetPlaylistDir(std::wstring& path) override {
         path = playlistDir;
         return !playlistDir.empty();
@@ -32,6 +35,8 @@ class StandInScanHost final : public IScannerHost {
     std::atomic<bool> stop{false};
     // Not a first scan (no quick scan) unless a test sets 0.
     int fileScans = 1;
+    // False: the count cannot be written (a full disk) and stays as it is.
+    bool countStored = true;
     // Empty: playlists are accepted anywhere.
     std::wstring playlistDir;
     int playCountRequests = 0;
