@@ -73,8 +73,9 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     static constexpr int64_t kOneTimeRetrySecs = 60;
     static constexpr int kMaxPlayCountsPerReport = 900;
     static constexpr int kMaxFatalChars = 1024;
-    // How often a stored share list that could not be read is read again.
-    static constexpr int64_t kShareLoadRetrySecs = 10;
+    // How often a stored account or share list that could not be read is
+    // read again.
+    static constexpr int64_t kSettingsLoadRetrySecs = 10;
     // Rows of Actions_v1.
     static constexpr char kActionMusicSearch[] = "musicSearch";
     static constexpr char kActionInitialPlayCount[] = "initialPlayCount";
@@ -180,7 +181,10 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     // be read, so a failed read never runs it again.
     static bool IsActionDue(sqlite3* db, const char* name);
     static bool IncrementAction(sqlite3* db, const char* name);
-    bool LoadAccount(std::wstring& username, std::wstring& password, std::wstring& token);
+    // The stored account; false when none is stored or it could not be read,
+    // which *failed (when given) tells apart (logged).
+    bool LoadAccount(std::wstring& username, std::wstring& password, std::wstring& token,
+                     bool* failed = nullptr);
     bool SaveAccount(const std::wstring& username, const std::wstring& password, const std::wstring& token);
     // Replaces the shares in memory with the stored ones, less those whose
     // path is gone. False (logged) when the stored list could not be read:
@@ -188,10 +192,14 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     bool LoadShares();
     // Replaces the stored list; refused while it was never read.
     bool SaveShares();
-    // The stored list has been read (or the user has set one). Until then it
-    // is read again every kShareLoadRetrySecs; on success the monitor and the
-    // scanner get it.
-    bool SharesKnown();
+    // Takes the stored account as the core's; false (logged) when it could
+    // not be read.
+    bool LoadStoredAccount();
+    // The stored account and share list have been read (the list, or the user
+    // has set one). Until then what was not read is read again every
+    // kSettingsLoadRetrySecs; the shares, once read, go to the monitor and the
+    // scanner.
+    bool StoredSettingsKnown();
 
     // ---- state, for the UI and tests ----
     int GetAccountState() const { return m_accountState; }
@@ -248,10 +256,13 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     uint32_t m_statusBits = 0;
     std::vector<std::wstring> m_shares;
     Mutex m_sharesLock;
-    // Nothing signs in, scans or saves the shares before the stored list was
-    // read: a scan without it would sweep every song, a save would lose it.
+    // Nothing signs in, scans or saves the shares before the stored account
+    // and list were read: an account taken for none asks the user to sign in
+    // again, a scan without the list would sweep every song, a save would
+    // lose it.
+    bool m_accountLoaded = false;
     bool m_sharesLoaded = false;
-    int64_t m_nextShareLoadTime = 0;
+    int64_t m_nextSettingsLoadTime = 0;
     int64_t m_nextPlayCountTime = 0;
     bool m_playCountsEnabled = false;
     uint32_t m_playCountHours = 0;

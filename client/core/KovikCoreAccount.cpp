@@ -19,9 +19,9 @@ std::wstring KovikCore::GetOneTimeFilePath() const {
 
 void KovikCore::StepAccountState() {
     if (m_accountState == NONE) {
-        // A session's scans need the stored shares: with none they would
-        // sweep every song.
-        if (!SharesKnown())
+        // A session needs the stored account, and its scans the stored
+        // shares: with none they would sweep every song.
+        if (!StoredSettingsKnown())
             return;
         std::wstring user, secret;
         const std::wstring oneTimePath = GetOneTimeFilePath();

@@ -7,6 +7,7 @@
 #include "include/db/StatementHelpers.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
+#include "platform/fs/FileOps.h"
 #include "platform/time/Clock.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,10 @@ std::wstring ColumnText(sqlite3_stmt* statement, int column) {
     return Utf8ToWide(ColumnString(statement, column));
 }
 
+const wchar_t* SecretPresence(const std::wstring& secret) {
+    return secret.empty() ? L"(none)" : L"(set)";
+}
+
 // Only a share whose path is no longer there is dropped. Any other failed
 // check (a mount whose server is gone, a parent folder whose permissions
 // changed) keeps it: the scan then keeps its songs too.
@@ -28,7 +33,7 @@ bool ShareIsGone(const std::wstring& path) {
     if (lstat(WideToUtf8(path).c_str(), &st) == 0)
         return false;
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR)
+    if (platform::IsNoSuchPath(error))
         return true;
     MVLOG(LOG_ERR, "Could not check the share %ls, errno %i; it is kept", path.c_str(), error);
     return false;
@@ -83,7 +88,7 @@ int KovikCore::GetActionCount(sqlite3* db, const char* name, bool& notFound) {
         MVLOG(LOG_ERR, "Could not read action %s: %s", name, sqlite3_errmsg(db));
         return -1;
     }
-    const int res = statement.Step();
+    const int res = StepFirstRowWithRetry(statement);
     if (res == SQLITE_ROW)
         return sqlite3_column_int(statement.Get(), 0);
     if (res == SQLITE_DONE)
@@ -107,15 +112,20 @@ bool KovikCore::IncrementAction(sqlite3* db, const char* name) {
     return ExecQuery(db, std::string("update Actions_v1 set num = num + 1 where name = '") + name + "'");
 }
 
-bool KovikCore::LoadAccount(std::wstring& username, std::wstring& password, std::wstring& token) {
+bool KovikCore::LoadAccount(std::wstring& username, std::wstring& password, std::wstring& token,
+                            bool* failed) {
+    sqlite3* db = m_configDb.Get();
     platform::SqliteStatement statement;
-    if (statement.Prepare(m_configDb.Get(), "select username, password, token from Accounts_v2") !=
-        SQLITE_OK) {
-        MVLOG(LOG_ERR, "Could not read Accounts_v2: %s", sqlite3_errmsg(m_configDb.Get()));
+    int res = statement.Prepare(db, "select username, password, token from Accounts_v2");
+    if (res == SQLITE_OK)
+        res = StepFirstRowWithRetry(statement);
+    if (failed)
+        *failed = res != SQLITE_ROW && res != SQLITE_DONE;
+    if (res != SQLITE_ROW) {
+        if (res != SQLITE_DONE)
+            MVLOG(LOG_ERR, "Could not read Accounts_v2, res %i: %s", res, sqlite3_errmsg(db));
         return false;
     }
-    if (statement.Step() != SQLITE_ROW)
-        return false;
     username = ColumnText(statement.Get(), 0);
     password = ColumnText(statement.Get(), 1);
     token = ColumnText(statement.Get(), 2);
@@ -152,8 +162,8 @@ bool KovikCore::LoadShares() {
         return false;
     }
     std::vector<std::wstring> shares;
-    int res = SQLITE_OK;
-    while ((res = statement.Step()) == SQLITE_ROW) {
+    int res = StepFirstRowWithRetry(statement);
+    for (; res == SQLITE_ROW; res = statement.Step()) {
         std::wstring path = ColumnText(statement.Get(), 0);
         if (path.empty())
             continue;
@@ -176,16 +186,39 @@ bool KovikCore::LoadShares() {
     return true;
 }
 
-bool KovikCore::SharesKnown() {
-    if (m_sharesLoaded)
+bool KovikCore::LoadStoredAccount() {
+    std::wstring username, password, token;
+    bool failed = false;
+    const bool found = LoadAccount(username, password, token, &failed);
+    if (failed)
+        return false;
+    m_hasAccount = found;
+    SetAccountStrings(username, password, token);
+    m_accountLoaded = true;
+    // The log is uploaded with reports: the secrets show only whether they are
+    // there.
+    MVLOG(LOG_VERB, "hasAccount: %i, username: %ls, password: %ls, dbt: %ls", m_hasAccount ? 1 : 0,
+          username.c_str(), SecretPresence(password), SecretPresence(token));
+    return true;
+}
+
+bool KovikCore::StoredSettingsKnown() {
+    if (m_accountLoaded && m_sharesLoaded)
         return true;
     const int64_t now = platform::MonotonicSeconds();
-    if (now < m_nextShareLoadTime)
+    if (now < m_nextSettingsLoadTime)
         return false;
-    m_nextShareLoadTime = now + kShareLoadRetrySecs;
+    m_nextSettingsLoadTime = now + kSettingsLoadRetrySecs;
+    if (!m_accountLoaded && !LoadStoredAccount()) {
+        MVLOG(LOG_ERR, "The stored account could not be read; trying again in %i s",
+              static_cast<int>(kSettingsLoadRetrySecs));
+        return false;
+    }
+    if (m_sharesLoaded)
+        return true;
     if (!LoadShares()) {
         MVLOG(LOG_ERR, "The stored shares could not be read; trying again in %i s",
-              static_cast<int>(kShareLoadRetrySecs));
+              static_cast<int>(kSettingsLoadRetrySecs));
         return false;
     }
     MVLOG(LOG_INFO, "%i dirs shared", ShareCount());

@@ -133,50 +133,55 @@ TEST(KovikCoreConfigDbTest, SharesComeBackInOrderLessTheGoneOnesWithTheDownloadS
     EXPECT_EQ(h.core->GetShares(), h.shareMon->given.back());
 }
 
-TEST(KovikCoreConfigDbTest, AShareListThatCannotBeReadIsNeitherScannedNorSavedOverUntilItReads) {
-    for (const auto stage : {FailingReads::FR_PREPARE, FailingReads::FR_STEP}) {
-        SCOPED_TRACE(stage == FailingReads::FR_PREPARE ? "prepare fails" : "step fails");
-        CoreHarness h;
-        for (const char* name : {"A", "B"})
-            std::filesystem::create_directories(h.dir.File(name));
-        ASSERT_TRUE(h.Start());
-        h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B")});
-        h.core->ProcessUiRequests();
-        ASSERT_TRUE(h.core->SaveAccount(L"alice", L"cred", L""));
-        const std::vector<std::string> stored = {h.dir.File("A") + "|1", h.dir.File("B") + "|0"};
-        const std::string sharesSql = "select path, download from Shares_v1";
+TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSavedOverUntilTheyRead) {
+    for (const char* table : {"Shares_v1", "Accounts_v2"}) {
+        for (const auto stage : {FailingReads::FR_PREPARE, FailingReads::FR_STEP}) {
+            SCOPED_TRACE(std::string(table) + (stage == FailingReads::FR_PREPARE ? ", prepare" : ", step") +
+                         " fails");
+            CoreHarness h;
+            for (const char* name : {"A", "B"})
+                std::filesystem::create_directories(h.dir.File(name));
+            ASSERT_TRUE(h.Start());
+            h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B")});
+            h.core->ProcessUiRequests();
+            ASSERT_TRUE(h.core->SaveAccount(L"alice", L"cred", L""));
+            const std::vector<std::string> stored = {h.dir.File("A") + "|1", h.dir.File("B") + "|0"};
+            const std::string sharesSql = "select path, download from Shares_v1";
 
-        auto failing = std::make_unique<FailingReads>("Shares_v1", stage);
-        h.Build();
-        ASSERT_TRUE(h.Start());
-        EXPECT_TRUE(h.log.Contains("Could not read Shares_v1"));
-        EXPECT_TRUE(h.core->GetShares().empty());
-        // A stored account starts its session, whose start scans; a save
-        // would write the empty list.
-        h.core->BeginLoop();
-        h.core->LoopPass();
-        EXPECT_FALSE(h.core->SaveShares());
-        EXPECT_TRUE(h.scanner->initScans.empty());
-        EXPECT_TRUE(h.link->starts.empty());
-        EXPECT_EQ(KovikCore::NONE, h.core->GetAccountState());
-        failing.reset();
-        EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+            auto failing = std::make_unique<FailingReads>(table, stage);
+            h.Build();
+            ASSERT_TRUE(h.Start());
+            EXPECT_TRUE(h.log.Contains(std::string("Could not read ") + table));
+            // A stored account starts its session, whose start scans; an
+            // account taken for none asks the user to sign in; a save would
+            // write the empty list.
+            h.core->BeginLoop();
+            h.core->LoopPass();
+            EXPECT_EQ(std::string(table) != "Shares_v1", h.core->SaveShares());
+            EXPECT_TRUE(h.scanner->initScans.empty());
+            EXPECT_TRUE(h.link->starts.empty());
+            EXPECT_EQ(KovikCore::NONE, h.core->GetAccountState());
+            failing.reset();
+            EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
 
-        // Read again after the interval, and the session starts with it.
-        h.core->LoopPass();
-        EXPECT_TRUE(h.link->starts.empty());
-        h.clock.Advance(KovikCore::kShareLoadRetrySecs * 1000);
-        h.core->LoopPass();
-        const std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
-        EXPECT_EQ(shares, h.core->GetShares());
-        EXPECT_EQ(std::vector<bool>({true}), h.scanner->initScans);
-        ASSERT_FALSE(h.scanner->curShares.empty());
-        EXPECT_EQ(shares, h.scanner->curShares.back());
-        ASSERT_FALSE(h.shareMon->given.empty());
-        EXPECT_EQ(shares, h.shareMon->given.back());
-        EXPECT_EQ(1u, h.link->starts.size());
-        EXPECT_TRUE(h.core->SaveShares());
-        EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+            // Read again after the interval, and the session starts with it.
+            h.core->LoopPass();
+            EXPECT_TRUE(h.link->starts.empty());
+            h.clock.Advance(KovikCore::kSettingsLoadRetrySecs * 1000);
+            h.core->LoopPass();
+            EXPECT_TRUE(h.core->HasStoredAccount());
+            EXPECT_EQ(L"alice", h.core->GetUsername());
+            const std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+            EXPECT_EQ(shares, h.core->GetShares());
+            EXPECT_EQ(std::vector<bool>({true}), h.scanner->initScans);
+            ASSERT_FALSE(h.scanner->curShares.empty());
+            EXPECT_EQ(shares, h.scanner->curShares.back());
+            ASSERT_FALSE(h.shareMon->given.empty());
+            EXPECT_EQ(shares, h.shareMon->given.back());
+            EXPECT_EQ(1u, h.link->starts.size());
+            EXPECT_TRUE(h.core->SaveShares());
+            EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+        }
     }
 }
 
