@@ -1,6 +1,7 @@
 #include "ui/MvListener.h"
 
 #include "platform/net/UnixListener.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/PollDescriptors.h"
 #include "tests/support/DescriptorShortage.h"
 #include "tests/support/ManualClock.h"
@@ -110,6 +111,11 @@ TEST_F(MvListenerTest, AConnectionThatCannotBeAcceptedForWantOfADescriptorRestsT
     testsupport::ManualClock clock;
     CountingWaiter waiter;
     loop.SetInputWaiter(&waiter);
+    // The classes called while descriptors are short are called once before
+    // (see DescriptorShortage).
+    TakeConnections();
+    (void)platform::MonotonicMs();
+    (void)waiter.TakeReady();
     testsupport::DescriptorShortage shortage;
     Connect();
     shortage.Engage();
