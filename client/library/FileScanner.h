@@ -168,8 +168,9 @@ class FileScanner {
     virtual std::unique_ptr<SyncDelta> PopDelta();
     // Drops every queued delta and turns queueing off.
     void ClearSyncQueue();
-    // Queues every known file as new, in place of whatever was queued.
-    virtual void QueueFullListing();
+    // Queues every known file as new, in place of whatever was queued; false
+    // (logged) when the stored rows do not load: nothing is queued.
+    [[nodiscard]] virtual bool QueueFullListing();
     // The server has taken a new file.
     virtual void FinishNewFile(uint32_t cfID);
     virtual void SetMaxOutstanding(uint32_t window) { m_maxOutstanding = window; }

@@ -40,21 +40,21 @@ void FileScanner::ClearSyncQueue() {
     m_queueDisabled = true;
 }
 
-void FileScanner::QueueFullListing() {
+bool FileScanner::QueueFullListing() {
     ClearSyncQueue();
     CommitAndBegin();
     DropFilesOfLostRows();
     // Without the stored rows the listing would leave out every stored file:
-    // the server is let go instead, and asks again.
+    // none is given, and the caller ends the session as a failed one.
     if (!LoadStoredFilesOnce()) {
-        MVLOG(LOG_ERR, "No listing without the stored files; disconnecting the server");
-        m_serverSyncQueue.push_back(SyncDelta{SYNC_DISCONNECT, 0, 0});
+        MVLOG(LOG_ERR, "No listing without the stored files");
         RetryScanLater();
-        return;
+        return false;
     }
     m_queueDisabled = false;
     for (const auto& [cfID, file] : m_filesById)
         QueueDelta(file.get(), SYNC_NEW);
+    return true;
 }
 
 bool FileScanner::BelowOutstandingLimit() const {

@@ -98,7 +98,7 @@ class NodeConn final : public IServerLink {
   private:
     enum HandlerResult {
         HR_OK,          // go on with the next frame
-        HR_CLOSE,       // malformed or out of place: close the connection
+        HR_CLOSE,       // malformed, out of place or failed: close the connection
         HR_END_SESSION, // the session is over: no reconnect, close
     };
 
@@ -168,6 +168,9 @@ class NodeConn final : public IServerLink {
     int64_t m_nextConnectTime = 0;
     bool m_loginCheckMode = false;
     uint32_t m_failuresSinceSuccess = 0;
+    // A session since the last that gave its listing could not give one: a
+    // redirect leaves the failure count as it is.
+    bool m_listingFailed = false;
     std::list<std::unique_ptr<FileTransfer>> m_transfers;
     TransferFactory m_transferFactory;
     std::string m_serverSalt;

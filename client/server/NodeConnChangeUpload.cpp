@@ -65,6 +65,9 @@ void NodeConn::SendSyncCompleteIfDone(FileScanner& scanner) {
     if (!SendEmpty(MSG_SYNC_COMPLETE))
         return;
     m_listingRequested = false;
+    // A session that gave its listing has succeeded.
+    m_listingFailed = false;
+    m_failuresSinceSuccess = 0;
     m_owner.StartPlaylistImport();
 }
 

@@ -130,7 +130,14 @@ NodeConn::HandlerResult NodeConn::Dispatch(uint16_t type, FileScanner& scanner) 
         return HR_OK;
     case MSG_FILE_LISTING_REQUEST:
         MVLOG(LOG_INFO, "Server requested file listing");
-        scanner.QueueFullListing();
+        if (!scanner.QueueFullListing()) {
+            // A session that cannot give its listing has failed: it ends and
+            // the back-off applies, which no redirect undoes until a listing
+            // has been given.
+            MVLOG(LOG_ERR, "The file listing cannot be given; ending the session as failed");
+            m_listingFailed = true;
+            return HR_CLOSE;
+        }
         m_listingRequested = true;
         return HR_OK;
     case MSG_TRANSFER:
@@ -208,7 +215,8 @@ NodeConn::HandlerResult NodeConn::HandleRedirect() {
         return HR_CLOSE;
     }
     m_gotRedirect = true;
-    m_failuresSinceSuccess = 0;
+    if (!m_listingFailed)
+        m_failuresSinceSuccess = 0;
     m_conn.Close();
     ClearCanSendChanges();
     ClearSecurityStrings();

@@ -83,6 +83,7 @@ void NodeConn::Start(int connMode, const std::wstring& userName, const std::wstr
         return;
     }
     m_failuresSinceSuccess = 0;
+    m_listingFailed = false;
     m_loginCheckMode = connMode != NCM_NORMAL;
     ScheduleReconnect();
     m_username = WideToUtf8(userName);

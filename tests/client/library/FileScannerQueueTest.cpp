@@ -85,14 +85,14 @@ TEST(FileScannerQueueTest, QueueingOffIndexesChangesAndAListingSendsEveryFile) {
     EXPECT_NE(0u, h.CfId("c.mp3"));
 
     // A listing replaces whatever was queued, and counts nothing as new.
-    h.Scanner().QueueFullListing();
+    ASSERT_TRUE(h.Scanner().QueueFullListing());
     h.Remove("b.mp3");
     h.Write("d.mp3");
     h.Scanner().initScan(false);
     StepWhileAllowed(h.Scanner());
     ASSERT_EQ(5u, h.Scanner().GetSyncQueueSize());
     ASSERT_EQ(2, h.Scanner().GetNumOutstanding());
-    h.Scanner().QueueFullListing();
+    ASSERT_TRUE(h.Scanner().QueueFullListing());
     const std::vector<SyncDelta> listing = testsupport::TakeDeltas(h.Scanner(), false);
     EXPECT_EQ(std::vector<uint32_t>({SYNC_NEW, SYNC_NEW, SYNC_NEW}), Types(listing));
     EXPECT_EQ(2, h.Scanner().GetNumOutstanding());

@@ -536,10 +536,10 @@ TEST(FileScannerWalkTest, AStoredRowsLoadThatFailsPartWayScansNothingUntilTheWho
         EXPECT_EQ(c.loadsAtOnce ? 4 : 0, h.Scanner().GetNumFiles());
         EXPECT_EQ(!c.loadsAtOnce, h.db.log.Contains("Not scanning: the stored files could not be loaded"));
         // Nor is the server given a listing without the stored files.
-        h.Scanner().QueueFullListing();
+        EXPECT_EQ(c.loadsAtOnce, h.Scanner().QueueFullListing());
         const std::vector<SyncDelta> listing = testsupport::TakeDeltas(h.Scanner());
-        EXPECT_EQ(c.loadsAtOnce ? 4u : 1u, listing.size());
-        EXPECT_EQ(c.loadsAtOnce ? SYNC_NEW : SYNC_DISCONNECT, listing.empty() ? 0 : listing[0].m_type);
+        EXPECT_EQ(c.loadsAtOnce ? 4u : 0u, listing.size());
+        EXPECT_EQ(c.loadsAtOnce ? SYNC_NEW : 0, listing.empty() ? 0 : listing[0].m_type);
         ASSERT_TRUE(ExecQuery(h.db.db.Get(), "drop view temp.FileMetadata_v9"));
 
         // A later try loads the whole table.

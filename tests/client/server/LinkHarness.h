@@ -63,7 +63,7 @@ class LinkHarness {
 
     // One pass of the core loop's work for the connection.
     void Pass() {
-        link->Tick(scanner);
+        link->Tick(*ticked);
         SocketSet readSet, writeSet, exceptSet;
         int maxFd = 0;
         bool any = false;
@@ -110,6 +110,9 @@ class LinkHarness {
     TempDir dir;
     FakeLinkOwner owner;
     FakeScanner scanner;
+    // The scanner the passes hand to the connection; a test may put a real
+    // one in the fake's place.
+    FileScanner* ticked = &scanner;
     TestServer server;
     bool serverStarted = false;
     std::unique_ptr<NodeConn> link;

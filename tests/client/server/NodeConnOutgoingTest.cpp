@@ -132,6 +132,10 @@ TEST_F(NodeConnOutgoingTest, DisconnectDeltaClosesTheSession) {
     h.link->SendChangeQueue(h.scanner);
     EXPECT_EQ(TC_CLOSED, h.link->GetConn().GetState());
     EXPECT_EQ(1u, h.scanner.queue.size());
+    // The server is to ask again at once: the close is a first failure.
+    h.link->Tick(h.scanner);
+    EXPECT_EQ(1u, h.link->GetFailuresSinceSuccess());
+    EXPECT_EQ(platform::MonotonicSeconds(), h.link->GetNextConnectTime());
 }
 
 TEST_F(NodeConnOutgoingTest, ListingEndsWithOneSyncCompleteWhenNothingIsLeft) {

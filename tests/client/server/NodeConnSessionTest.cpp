@@ -5,10 +5,14 @@
 
 #include "include/system/SystemInfo.h"
 #include "include/text/Utf8.h"
+#include "tests/client/core/FailingReads.h"
+#include "tests/client/library/ScanHarness.h"
 #include "tests/support/LoopbackSockets.h"
 #include "tests/support/core/SequenceRandom.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace testsupport;
 
@@ -266,6 +270,74 @@ TEST(NodeConnSessionTest, ReconnectsBackOffByTheRule) {
         pumpToFailures(link.GetFailuresSinceSuccess() + 1);
     EXPECT_EQ(platform::MonotonicSeconds() + 2, link.GetNextConnectTime());
     link.Shutdown();
+}
+
+TEST(NodeConnSessionTest, AListingThatCannotBeGivenEndsSessionsThatBackOffUntilTheStoredRowsLoad) {
+    ScanHarness library;
+    const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+    for (const std::string& name : names)
+        library.Write(name);
+    library.Scan();
+    library.Restart();
+    auto failing =
+        std::make_unique<FailingReads>("FileMetadata_v9", FailingReads::FR_STEP, library.db.db.Get());
+    TestServerOptions options = DefaultServerOptions();
+    options.replies.startChangesWindow = 10;
+    options.replies.requestListing = true;
+    LinkHarness h(options);
+    ASSERT_TRUE(h.serverStarted);
+    h.ticked = &library.Scanner();
+
+    // A second of the injected clock: passes, with the scan steps the core
+    // would run, until nothing is left but to wait for the next connect,
+    // `done` holds or enough passes for a session went by.
+    const auto second = [&](const std::function<bool()>& done) {
+        FileScanner& scanner = library.Scanner();
+        for (int pass = 0; pass < 40 && !done(); ++pass) {
+            if (scanner.HasWorkUnits() && scanner.BelowOutstandingLimit())
+                scanner.ScanStep();
+            else if (h.link->GetConn().GetState() == TC_NOT_CONNECTED &&
+                     h.link->GetNextConnectTime() > platform::MonotonicSeconds())
+                break;
+            h.Pass();
+        }
+        h.AdvanceSecs(1);
+    };
+    const auto hellos = [&] { return h.server.CountReceived(ClientMsg::MSG_HELLO); };
+    const auto connections = [&] { return h.server.AcceptedCount() + h.server.RedirectorAcceptedCount(); };
+
+    // Five minutes without the stored rows: each session asks for the
+    // listing in vain and ends as a failed one, ten seconds apart at least.
+    h.link->Start(NCM_NORMAL, L"alice", L"cred-1");
+    for (int minute = 0; minute < 5; ++minute) {
+        const int hellosBefore = hellos();
+        const int connectionsBefore = connections();
+        for (int secs = 0; secs < 60; ++secs)
+            second([] { return false; });
+        ASSERT_LE(hellos() - hellosBefore, 8)
+            << "minute " << minute << ", " << connections() - connectionsBefore << " connections";
+    }
+    EXPECT_GE(hellos(), 5);
+    EXPECT_GE(h.link->GetFailuresSinceSuccess(), 5u);
+    EXPECT_TRUE(h.log.Contains("The file listing cannot be given; ending the session as failed"));
+    EXPECT_FALSE(h.server.HasReceived(ClientMsg::MSG_NEW_FILE));
+    EXPECT_FALSE(h.server.HasReceived(ClientMsg::MSG_SYNC_COMPLETE));
+
+    // Once the rows load, the next session gives the whole listing.
+    failing.reset();
+    const auto complete = [&] { return h.server.HasReceived(ClientMsg::MSG_SYNC_COMPLETE); };
+    for (int secs = 0; secs < 120 && !complete(); ++secs)
+        second(complete);
+    ASSERT_TRUE(complete());
+    std::set<uint32_t> listed, stored;
+    for (const ReceivedMessage& message : h.server.History())
+        if (const auto* added = message.As<msg::NewFile>())
+            listed.insert(added->CfId());
+    for (const std::string& name : names)
+        stored.insert(library.CfId(name));
+    EXPECT_EQ(stored, listed);
+    EXPECT_EQ(0u, h.link->GetFailuresSinceSuccess());
+    EXPECT_TRUE(h.server.Problems().empty()) << Problems(h.server);
 }
 
 TEST(NodeConnSessionTest, WallClockStepsNeitherFireAWatchdogNorHoldBackAReconnect) {

@@ -92,7 +92,10 @@ class FakeScanner final : public FileScanner {
             onPop();
         return delta;
     }
-    void QueueFullListing() override { ++listings; }
+    bool QueueFullListing() override {
+        ++listings;
+        return true;
+    }
     void FinishNewFile(uint32_t cfID) override { finished.push_back(cfID); }
     void SetMaxOutstanding(uint32_t window) override { maxOutstanding = window; }
     void CheckNumOutstanding() override { ++outstandingChecks; }
