@@ -213,6 +213,9 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
   private:
     bool ChooseConfigDir(std::wstring& path);
     bool OpenConfigDb(const std::wstring& dir);
+    // Logs why the database `file` cannot be used and keeps the text the
+    // loop shows for it.
+    void DatabaseFailed(const std::wstring& file, const std::string& error);
     bool InitNetworking();
     void ChangeAccount();
     void SetShares(const std::vector<std::wstring>& folders);
@@ -287,6 +290,9 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     std::wstring m_fatalMessage;
     bool m_hasAccount = false;
     bool m_started = false;
+    // What the loop tells the user when the start failed; empty: the general
+    // set-up text.
+    std::wstring m_startFailure;
     IKovikUI* m_ui = nullptr;
     // Detached when the core goes.
     std::shared_ptr<CorePort> m_port;

@@ -58,7 +58,7 @@ bool FileScanner::InitMetadataDb(const std::vector<std::wstring>& shares, sqlite
 
 bool FileScanner::LoadAllMetadata() {
     platform::SqliteStatement select;
-    const int res = select.Prepare(m_tables.GetDb(), kSelectAllText);
+    const int res = PrepareWithRetry(m_tables.GetDb(), select, kSelectAllText);
     if (res != SQLITE_OK || !select.IsPrepared()) {
         MVLOG(LOG_CRIT, "Could not read the stored files, res %i", res);
         return false;

@@ -48,7 +48,7 @@ std::string BuildUpdateText() {
 }
 
 bool Prepare(sqlite3* db, platform::SqliteStatement& statement, const std::string& text) {
-    const int res = statement.Prepare(db, text);
+    const int res = PrepareWithRetry(db, statement, text);
     if (res != SQLITE_OK) {
         MVLOG(LOG_CRIT, "Sqlite returned %i preparing %s: %s", res, text.c_str(), sqlite3_errmsg(db));
         return false;
