@@ -224,10 +224,22 @@ bool KovikCore::StoredSettingsKnown() {
               static_cast<int>(kSettingsLoadRetrySecs));
         return false;
     }
+    AddSharesChosenUnread();
     MVLOG(LOG_INFO, "%i dirs shared", ShareCount());
     m_shareMon->SetShares(GetShares());
     m_scanner->SetCurShares(GetShares());
     return true;
+}
+
+void KovikCore::AddSharesChosenUnread() {
+    if (!m_sharesChosenUnread)
+        return;
+    const std::vector<std::wstring> chosen = std::move(*m_sharesChosenUnread);
+    m_sharesChosenUnread.reset();
+    // Stored first, so the download share stays where it was.
+    for (const std::wstring& folder : chosen)
+        AddMusicDir(folder);
+    (void)SaveShares();
 }
 
 bool KovikCore::SaveShares() {

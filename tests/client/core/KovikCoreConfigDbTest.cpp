@@ -140,13 +140,14 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             SCOPED_TRACE(std::string(table) + (stage == FailingReads::FR_PREPARE ? ", prepare" : ", step") +
                          " fails");
             CoreHarness h;
-            for (const char* name : {"A", "B"})
+            for (const char* name : {"A", "B", "C"})
                 std::filesystem::create_directories(h.dir.File(name));
             ASSERT_TRUE(h.Start());
             h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B")});
             h.core->ProcessUiRequests();
             ASSERT_TRUE(h.core->SaveAccount(L"alice", L"cred", L""));
             const std::vector<std::string> stored = {h.dir.File("A") + "|1", h.dir.File("B") + "|0"};
+            const bool sharesUnread = std::string(table) == "Shares_v1";
             const std::string sharesSql = "select path, download from Shares_v1";
 
             auto failing = std::make_unique<FailingReads>(table, stage);
@@ -158,7 +159,12 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             // write the empty list.
             h.core->BeginLoop();
             h.core->LoopPass();
-            EXPECT_EQ(std::string(table) != "Shares_v1", h.core->SaveShares());
+            EXPECT_EQ(!sharesUnread, h.core->SaveShares());
+            if (sharesUnread) {
+                // The folders dialog, which could not show A and B, saves C.
+                h.core->PostSetSharesRequest({h.dir.WFile("C")});
+                h.core->ProcessUiRequests();
+            }
             EXPECT_TRUE(h.scanner->initScans.empty());
             EXPECT_TRUE(h.link->starts.empty());
             EXPECT_EQ(KovikCore::NONE, h.core->GetAccountState());
@@ -172,7 +178,14 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             h.core->LoopPass();
             EXPECT_TRUE(h.core->HasStoredAccount());
             EXPECT_EQ(L"alice", h.core->GetUsername());
-            const std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+            // The dialog's choice joins the list read.
+            std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+            std::vector<std::string> storedNow = stored;
+            if (sharesUnread) {
+                shares.push_back(h.dir.WFile("C"));
+                storedNow.push_back(h.dir.File("C") + "|0");
+            }
+            EXPECT_EQ(storedNow, Rows(h.core->GetConfigDb(), sharesSql));
             EXPECT_EQ(shares, h.core->GetShares());
             EXPECT_EQ(std::vector<bool>({true}), h.scanner->initScans);
             ASSERT_FALSE(h.scanner->curShares.empty());
@@ -181,7 +194,7 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             EXPECT_EQ(shares, h.shareMon->given.back());
             EXPECT_EQ(1u, h.link->starts.size());
             EXPECT_TRUE(h.core->SaveShares());
-            EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+            EXPECT_EQ(storedNow, Rows(h.core->GetConfigDb(), sharesSql));
         }
     }
 }
