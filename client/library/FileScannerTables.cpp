@@ -155,8 +155,8 @@ void FileScanner::DropFilesOfLostRows() {
     RetryScanLater();
 }
 
-bool FileScanner::IsDownloaded(const FileMetaData& metadata) {
-    return m_tables.IsDownloaded(metadata.GetDigest(), metadata.GetTagDigest());
+std::optional<bool> FileScanner::LookUpDownload(const FileMetaData& metadata) {
+    return m_tables.LookUpDownload(metadata.GetDigest(), metadata.GetTagDigest());
 }
 
 void FileScanner::SaveDownload(const std::wstring& path) {
