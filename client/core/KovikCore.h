@@ -27,6 +27,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -197,8 +198,8 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     bool LoadStoredAccount();
     // The stored account and share list have been read (the list, or the user
     // has set one). Until then what was not read is read again every
-    // kSettingsLoadRetrySecs; the shares, once read, go to the monitor and the
-    // scanner.
+    // kSettingsLoadRetrySecs; the shares, once read (with the folders the user
+    // chose meanwhile added), go to the monitor and the scanner.
     bool StoredSettingsKnown();
 
     // ---- state, for the UI and tests ----
@@ -213,9 +214,15 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
   private:
     bool ChooseConfigDir(std::wstring& path);
     bool OpenConfigDb(const std::wstring& dir);
+    // Logs why the database `file` cannot be used and keeps the text the
+    // loop shows for it.
+    void DatabaseFailed(const std::wstring& file, const std::string& error);
     bool InitNetworking();
     void ChangeAccount();
     void SetShares(const std::vector<std::wstring>& folders);
+    // Adds the folders the user chose before the stored list was read to the
+    // list just read, and saves the whole.
+    void AddSharesChosenUnread();
     void AddFoundFolders(const std::vector<std::wstring>& folders);
     void NotifySharesChanged();
     void AddPlayCounts(const ITunesPlayCounts& counts);
@@ -262,6 +269,9 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     // lose it.
     bool m_accountLoaded = false;
     bool m_sharesLoaded = false;
+    // The user's latest choice of shares made while the stored list was
+    // unread; added to it once it reads.
+    std::optional<std::vector<std::wstring>> m_sharesChosenUnread;
     int64_t m_nextSettingsLoadTime = 0;
     int64_t m_nextPlayCountTime = 0;
     bool m_playCountsEnabled = false;
@@ -287,6 +297,9 @@ class KovikCore final : public IServerLinkOwner, public IScannerHost {
     std::wstring m_fatalMessage;
     bool m_hasAccount = false;
     bool m_started = false;
+    // What the loop tells the user when the start failed; empty: the general
+    // set-up text.
+    std::wstring m_startFailure;
     IKovikUI* m_ui = nullptr;
     // Detached when the core goes.
     std::shared_ptr<CorePort> m_port;

@@ -66,9 +66,10 @@ bool KovikCore::CreateAccountsTable(sqlite3* db) {
             "create table if not exists Accounts_v2 (username TEXT primary key, password TEXT, token TEXT )"))
         return false;
     platform::SqliteStatement count;
-    if (count.Prepare(db, "select count(*) from sqlite_master where type='table' and name = 'Accounts_v1'") !=
+    if (PrepareWithRetry(db, count,
+                         "select count(*) from sqlite_master where type='table' and name = 'Accounts_v1'") !=
             SQLITE_OK ||
-        count.Step() != SQLITE_ROW) {
+        StepFirstRowWithRetry(count) != SQLITE_ROW) {
         MVLOG(LOG_ERR, "Could not look for Accounts_v1: %s", sqlite3_errmsg(db));
         return false;
     }
@@ -83,7 +84,8 @@ bool KovikCore::CreateAccountsTable(sqlite3* db) {
 int KovikCore::GetActionCount(sqlite3* db, const char* name, bool& notFound) {
     notFound = false;
     platform::SqliteStatement statement;
-    if (statement.Prepare(db, std::string("select num from Actions_v1 where name = '") + name + "'") !=
+    if (PrepareWithRetry(db, statement,
+                         std::string("select num from Actions_v1 where name = '") + name + "'") !=
         SQLITE_OK) {
         MVLOG(LOG_ERR, "Could not read action %s: %s", name, sqlite3_errmsg(db));
         return -1;
@@ -116,7 +118,7 @@ bool KovikCore::LoadAccount(std::wstring& username, std::wstring& password, std:
                             bool* failed) {
     sqlite3* db = m_configDb.Get();
     platform::SqliteStatement statement;
-    int res = statement.Prepare(db, "select username, password, token from Accounts_v2");
+    int res = PrepareWithRetry(db, statement, "select username, password, token from Accounts_v2");
     if (res == SQLITE_OK)
         res = StepFirstRowWithRetry(statement);
     if (failed)
@@ -142,7 +144,8 @@ bool KovikCore::SaveAccount(const std::wstring& username, const std::wstring& pa
         if (username.empty())
             return true;
         platform::SqliteStatement insert;
-        return insert.Prepare(db, "insert into Accounts_v2 (username, password, token) values (?,?,?)") ==
+        return PrepareWithRetry(db, insert,
+                                "insert into Accounts_v2 (username, password, token) values (?,?,?)") ==
                    SQLITE_OK &&
                BindUtf8(insert.Get(), 1, WideToUtf8(username)) &&
                BindUtf8(insert.Get(), 2, WideToUtf8(password)) &&
@@ -157,7 +160,7 @@ bool KovikCore::SaveAccount(const std::wstring& username, const std::wstring& pa
 bool KovikCore::LoadShares() {
     sqlite3* db = m_configDb.Get();
     platform::SqliteStatement statement;
-    if (statement.Prepare(db, "select path, download from Shares_v1 order by rowid") != SQLITE_OK) {
+    if (PrepareWithRetry(db, statement, "select path, download from Shares_v1 order by rowid") != SQLITE_OK) {
         MVLOG(LOG_ERR, "Could not read Shares_v1: %s", sqlite3_errmsg(db));
         return false;
     }
@@ -221,10 +224,22 @@ bool KovikCore::StoredSettingsKnown() {
               static_cast<int>(kSettingsLoadRetrySecs));
         return false;
     }
+    AddSharesChosenUnread();
     MVLOG(LOG_INFO, "%i dirs shared", ShareCount());
     m_shareMon->SetShares(GetShares());
     m_scanner->SetCurShares(GetShares());
     return true;
+}
+
+void KovikCore::AddSharesChosenUnread() {
+    if (!m_sharesChosenUnread)
+        return;
+    const std::vector<std::wstring> chosen = std::move(*m_sharesChosenUnread);
+    m_sharesChosenUnread.reset();
+    // Stored first, so the download share stays where it was.
+    for (const std::wstring& folder : chosen)
+        AddMusicDir(folder);
+    (void)SaveShares();
 }
 
 bool KovikCore::SaveShares() {
@@ -241,7 +256,8 @@ bool KovikCore::SaveShares() {
         MutexLock lock(m_sharesLock);
         for (size_t i = 0; i < m_shares.size(); ++i) {
             platform::SqliteStatement insert;
-            if (insert.Prepare(db, "insert into Shares_v1 (path, download) values (?,?)") != SQLITE_OK ||
+            if (PrepareWithRetry(db, insert, "insert into Shares_v1 (path, download) values (?,?)") !=
+                    SQLITE_OK ||
                 !BindUtf8(insert.Get(), 1, WideToUtf8(m_shares[i])) ||
                 sqlite3_bind_int(insert.Get(), 2, i == 0 ? 1 : 0) != SQLITE_OK ||
                 !StepWithRetry(std::move(insert)))

@@ -41,8 +41,10 @@ int64_t PlayCountIntervalSecs(uint32_t hours) {
 
 void KovikCore::RunCoreLoop() {
     if (!m_started) {
-        // Nothing the loop works on was set up.
-        FatalError(GetAppString(AS_SETUP_PROBLEM));
+        // Nothing the loop works on was set up. A database that cannot be
+        // used is named with its error: downloading the program again would
+        // not mend it.
+        FatalError(m_startFailure.empty() ? GetAppString(AS_SETUP_PROBLEM) : m_startFailure);
         return;
     }
     BeginLoop();

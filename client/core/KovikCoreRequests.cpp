@@ -101,11 +101,18 @@ void KovikCore::ProcessUiRequests() {
 
 void KovikCore::SetShares(const std::vector<std::wstring>& folders) {
     m_sharesChosen = true;
-    // The user's choice is the list from now on, read or not.
-    m_sharesLoaded = true;
     {
         MutexLock lock(m_sharesLock);
         m_shares = folders;
+    }
+    if (!m_sharesLoaded) {
+        // The dialog could not show the stored folders: saving the choice over
+        // them, or scanning without them, would lose them and sweep their
+        // songs. It is added to them once they read.
+        m_sharesChosenUnread = folders;
+        MVLOG(LOG_ERR, "The stored shares were not read yet; the %i chosen are added to them once they are",
+              static_cast<int>(folders.size()));
+        return;
     }
     if (m_shareMon)
         m_shareMon->SetShares(folders);

@@ -16,6 +16,7 @@
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
 #include "include/net/Sockets.h"
+#include "include/text/AppStrings.h"
 #include "include/text/Utf8.h"
 #include "platform/lib/openssl/SslContext.h"
 #include "platform/time/Clock.h"
@@ -76,6 +77,7 @@ bool KovikCore::StartCore(IKovikUI* ui) {
 
     if (!m_scanner->InitMetadataDb(GetShares(), db)) {
         MVLOG(LOG_CRIT, "Could not set up the metadata tables");
+        DatabaseFailed(PathJoin(dir, kConfigDbName), DescribeSqliteFailure(db));
         return false;
     }
     if (m_nodeConn->HasConnectedOnce())
@@ -97,23 +99,35 @@ bool KovikCore::ChooseConfigDir(std::wstring& path) {
 
 bool KovikCore::OpenConfigDb(const std::wstring& dir) {
     const std::wstring file = PathJoin(dir, kConfigDbName);
-    if (m_configDb.Open(WideToUtf8(file)) != SQLITE_OK) {
+    int systemErrno = 0;
+    const int res =
+        m_configDb.Open(WideToUtf8(file), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &systemErrno);
+    if (res != SQLITE_OK) {
         MVLOG(LOG_CRIT, "Could not open %ls", file.c_str());
+        DatabaseFailed(file, DescribeSqliteFailure(res, systemErrno));
         return false;
     }
     // The encoding only takes effect in a new file; existing files keep theirs.
+    // The first statement that reads the file meets a busy, unreadable or
+    // damaged one.
     if (!ExecQuery(m_configDb.Get(), "PRAGMA encoding = \"UTF-16\"") ||
         !ExecQuery(m_configDb.Get(), "PRAGMA synchronous=NORMAL")) {
         MVLOG(LOG_CRIT, "Could not set up %ls", file.c_str());
+        DatabaseFailed(file, DescribeSqliteFailure(m_configDb.Get()));
         m_configDb.Close();
         return false;
     }
-    // journal_mode answers with a row, so it is stepped here directly.
+    // journal_mode answers with a row.
     platform::SqliteStatement walMode;
-    if (walMode.Prepare(m_configDb.Get(), "PRAGMA journal_mode=WAL") != SQLITE_OK ||
-        walMode.Step() != SQLITE_ROW)
+    if (PrepareWithRetry(m_configDb.Get(), walMode, "PRAGMA journal_mode=WAL") != SQLITE_OK ||
+        StepFirstRowWithRetry(walMode) != SQLITE_ROW)
         MVLOG(LOG_ERR, "Could not switch %ls to write-ahead logging", file.c_str());
     return true;
+}
+
+void KovikCore::DatabaseFailed(const std::wstring& file, const std::string& error) {
+    MVLOG(LOG_CRIT, "The database %ls cannot be used: %s", file.c_str(), error.c_str());
+    m_startFailure = FormatAppString(AS_DATABASE_PROBLEM, {file, Utf8ToWide(error)});
 }
 
 bool KovikCore::InitNetworking() {

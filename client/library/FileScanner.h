@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -113,8 +114,9 @@ class FileScanner {
     virtual void Cleanup();
     MetadataTables& GetTables() { return m_tables; }
     sqlite3* GetDb() const { return m_tables.GetDb(); }
-    // A peer download with this content and these tags arrived before.
-    bool IsDownloaded(const FileMetaData& metadata);
+    // A peer download with this content and these tags arrived before; none
+    // when the lookup failed.
+    std::optional<bool> LookUpDownload(const FileMetaData& metadata);
     // Remembers a finished peer download.
     void SaveDownload(const std::wstring& path);
 

@@ -58,7 +58,7 @@ bool FileScanner::InitMetadataDb(const std::vector<std::wstring>& shares, sqlite
 
 bool FileScanner::LoadAllMetadata() {
     platform::SqliteStatement select;
-    const int res = select.Prepare(m_tables.GetDb(), kSelectAllText);
+    const int res = PrepareWithRetry(m_tables.GetDb(), select, kSelectAllText);
     if (res != SQLITE_OK || !select.IsPrepared()) {
         MVLOG(LOG_CRIT, "Could not read the stored files, res %i", res);
         return false;
@@ -155,8 +155,8 @@ void FileScanner::DropFilesOfLostRows() {
     RetryScanLater();
 }
 
-bool FileScanner::IsDownloaded(const FileMetaData& metadata) {
-    return m_tables.IsDownloaded(metadata.GetDigest(), metadata.GetTagDigest());
+std::optional<bool> FileScanner::LookUpDownload(const FileMetaData& metadata) {
+    return m_tables.LookUpDownload(metadata.GetDigest(), metadata.GetTagDigest());
 }
 
 void FileScanner::SaveDownload(const std::wstring& path) {

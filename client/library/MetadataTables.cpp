@@ -48,7 +48,7 @@ std::string BuildUpdateText() {
 }
 
 bool Prepare(sqlite3* db, platform::SqliteStatement& statement, const std::string& text) {
-    const int res = statement.Prepare(db, text);
+    const int res = PrepareWithRetry(db, statement, text);
     if (res != SQLITE_OK) {
         MVLOG(LOG_CRIT, "Sqlite returned %i preparing %s: %s", res, text.c_str(), sqlite3_errmsg(db));
         return false;
@@ -226,22 +226,22 @@ void MetadataTables::CommitWaitingRows(int64_t ownIntervalSecs) {
     BeginTransaction();
 }
 
-bool MetadataTables::IsDownloaded(const std::string& digest, const std::string& tagDigest) {
+std::optional<bool> MetadataTables::LookUpDownload(const std::string& digest, const std::string& tagDigest) {
     if (!m_isDownloaded.IsPrepared())
-        return false;
-    int count = 0;
+        return std::nullopt;
+    std::optional<bool> found;
     if (!BindDigests(m_isDownloaded, digest, tagDigest)) {
         MVLOG(LOG_ERR, "Could not bind the download check: %s", sqlite3_errmsg(m_db));
     } else {
-        const int res = m_isDownloaded.Step();
+        const int res = StepFirstRowWithRetry(m_isDownloaded);
         if (res == SQLITE_ROW)
-            count = sqlite3_column_int(m_isDownloaded.Get(), 0);
+            found = sqlite3_column_int(m_isDownloaded.Get(), 0) > 0;
         else
             MVLOG(LOG_ERR, "Download check returned %i: %s", res, sqlite3_errmsg(m_db));
     }
     sqlite3_reset(m_isDownloaded.Get());
     sqlite3_clear_bindings(m_isDownloaded.Get());
-    return count > 0;
+    return found;
 }
 
 bool MetadataTables::InsertDownload(const std::string& digest, const std::string& tagDigest) {

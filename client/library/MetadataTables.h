@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,9 @@ class MetadataTables {
     // before the first).
     int64_t LastCommitTime() const { return m_lastCommit; }
 
-    // A Downloads row holds this content digest and tag digest.
-    bool IsDownloaded(const std::string& digest, const std::string& tagDigest);
+    // Whether a Downloads row holds this content digest and tag digest; none
+    // (logged) when the lookup failed, which is no answer either way.
+    std::optional<bool> LookUpDownload(const std::string& digest, const std::string& tagDigest);
     bool InsertDownload(const std::string& digest, const std::string& tagDigest);
 
   private:

@@ -8,6 +8,8 @@
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
 
+#include <optional>
+
 bool MusicFile::PutMetadata(Buf& out) {
     MV_ASSERT(HasMetadata());
     const FileMetaData& md = *m_pMetadata;
@@ -45,6 +47,14 @@ bool MusicFile::PutNewFile(FileScanner& scanner, Buf& out) {
     const FileMetaData& md = *m_pMetadata;
     if (md.pFileName.empty() || md.pDirName.empty()) {
         MVLOG(LOG_ERR, "The record of cfID %u names no file", m_cfID);
+        return false;
+    }
+    // Asked first, so that a lookup that failed writes nothing: the record
+    // must not tell the server "not downloaded" for "not known".
+    const std::optional<bool> downloaded = scanner.LookUpDownload(md);
+    if (!downloaded) {
+        MVLOG(LOG_ERR, "Could not tell whether %ls was downloaded; its details are not sent",
+              md.pFileName.c_str());
         return false;
     }
     MVLOG(LOG_INFO, "putting new file %ls into the out buffer", md.pFileName.c_str());
@@ -86,6 +96,6 @@ bool MusicFile::PutNewFile(FileScanner& scanner, Buf& out) {
         ok &= out.WriteUInt64(md.artHash);
     }
     ok &= out.WriteString(md.print);
-    ok &= out.WriteBool(scanner.IsDownloaded(md));
+    ok &= out.WriteBool(*downloaded);
     return ok;
 }

@@ -44,7 +44,8 @@ class SharedFile {
     virtual bool StoredInDB() const { return false; }
     // The new-file record (body of MSG_NEW_FILE).
     [[nodiscard]] virtual bool PutMetadata(Buf& out) = 0;
-    // The file-details record (body of MSG_FILE_DETAILS).
+    // The file-details record (body of MSG_FILE_DETAILS); false when it
+    // cannot be built, and the server is told the details are not at hand.
     [[nodiscard]] virtual bool PutNewFile(FileScanner& scanner, Buf& out) = 0;
 
     uint32_t GetClientFileID() const { return m_cfID; }

@@ -1,10 +1,11 @@
 // Running SQL statements that return no rows (tables, inserts, updates,
 // deletes, transactions). A busy or locked database is waited out for up to
-// 20 seconds at one-second intervals; any other failure is logged and
-// returned at once, so that a full disk, a read-only or a damaged file leaves
-// the caller to carry on without the write. Statements that return rows are
-// stepped by their owners, the first step here where a busy database is to
-// be waited out.
+// 20 seconds at one-second intervals, at the prepare (which reads the schema
+// first) as at the step; any other failure is logged and returned at once, so
+// that a full disk, a read-only or a damaged file leaves the caller to carry
+// on without the write. Statements that return rows are prepared and stepped
+// by their owners, the prepare and the first step here where a busy database
+// is to be waited out.
 #pragma once
 
 #include "platform/lib/sqlite/SqliteStatement.h"
@@ -13,9 +14,13 @@
 #include <functional>
 #include <string>
 
-// Prepares the first statement of `sql` and runs it with StepWithRetry. Text
-// without a statement does nothing and succeeds.
+// Prepares the first statement of `sql` and runs it with StepWithRetry, both
+// within one wait. Text without a statement does nothing and succeeds.
 [[nodiscard]] bool ExecQuery(sqlite3* db, const std::string& sql);
+
+// Prepares the first statement of `sql` into `statement`, a busy or locked
+// database waited out as above. SQLite's result, as SqliteStatement::Prepare.
+[[nodiscard]] int PrepareWithRetry(sqlite3* db, platform::SqliteStatement& statement, const std::string& sql);
 
 // Steps `statement` to completion, then finalizes it; the statement is used up
 // in every case. True when it ran to completion. A step that yields a row
@@ -37,6 +42,12 @@
 [[nodiscard]] bool BindUtf8(sqlite3_stmt* statement, int index, const std::string& text);
 // A text column's UTF-8 bytes; "" for NULL.
 std::string ColumnString(sqlite3_stmt* statement, int column);
+
+// SQLite's text for `result`, with the system's error where SQLite kept one
+// (an open or a read that failed), e.g. "unable to open database file
+// (Permission denied)". The second form describes the last failure on `db`.
+std::string DescribeSqliteFailure(int result, int systemErrno);
+std::string DescribeSqliteFailure(sqlite3* db);
 
 // The pause between attempts, replaced by tests (which move an injected clock
 // in it). An empty function restores the real pause. Set it before use.

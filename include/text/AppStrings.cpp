@@ -55,6 +55,7 @@ const wchar_t* const kTexts[AS_COUNT] = {
     L"Melvane Playlists",
     L"Hey there! Melvane Helper runs better when installed in your Applications folder (/Applications).",
     L"Another instance of Melvane Helper is already running.",
+    L"Melvane could not open its database %s: %s",
 };
 
 std::wstring WebSiteHost() {

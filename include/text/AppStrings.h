@@ -45,7 +45,8 @@ enum AppStringId {
     AS_PLAYLISTS_FOLDER = 36,
     AS_INSTALL_LOCATION_HINT = 37,
     AS_ALREADY_RUNNING = 38,
-    AS_COUNT = 39,
+    AS_DATABASE_PROBLEM = 39,
+    AS_COUNT = 40,
 };
 
 // The text of `id`. An id outside the table is a programming error.

@@ -18,10 +18,12 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     return *this;
 }
 
-int SqliteDb::Open(const std::string& path, int flags) {
+int SqliteDb::Open(const std::string& path, int flags, int* systemErrno) {
     Close();
     sqlite3* db = nullptr;
     int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (systemErrno)
+        *systemErrno = result == SQLITE_OK || !db ? 0 : sqlite3_system_errno(db);
     if (result != SQLITE_OK) {
         // SQLite hands back a connection even when opening fails.
         sqlite3_close_v2(db);

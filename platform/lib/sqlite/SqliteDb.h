@@ -18,8 +18,10 @@ class SqliteDb {
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     // Opens the UTF-8 `path` (closing any connection held before). On a
-    // result other than SQLITE_OK no connection is held.
-    [[nodiscard]] int Open(const std::string& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // result other than SQLITE_OK no connection is held; `systemErrno`, when
+    // given, gets the system's error of the failed open (0 when none).
+    [[nodiscard]] int Open(const std::string& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           int* systemErrno = nullptr);
     void Close() noexcept;
 
     sqlite3* Get() const noexcept { return m_db; }

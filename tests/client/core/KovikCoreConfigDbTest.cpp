@@ -1,16 +1,17 @@
 #include "tests/client/core/CoreHarness.h"
 
 #include "include/db/StatementHelpers.h"
-#include "include/text/AppStrings.h"
 #include "include/text/Utf8.h"
 #include "platform/lib/sqlite/SqliteDb.h"
 #include "tests/client/core/FailingReads.h"
+#include "tests/support/SqliteRetryPauses.h"
 #include "tests/support/media/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 using testsupport::CoreHarness;
 using testsupport::FailingReads;
@@ -139,13 +140,14 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             SCOPED_TRACE(std::string(table) + (stage == FailingReads::FR_PREPARE ? ", prepare" : ", step") +
                          " fails");
             CoreHarness h;
-            for (const char* name : {"A", "B"})
+            for (const char* name : {"A", "B", "C"})
                 std::filesystem::create_directories(h.dir.File(name));
             ASSERT_TRUE(h.Start());
             h.core->PostSetSharesRequest({h.dir.WFile("A"), h.dir.WFile("B")});
             h.core->ProcessUiRequests();
             ASSERT_TRUE(h.core->SaveAccount(L"alice", L"cred", L""));
             const std::vector<std::string> stored = {h.dir.File("A") + "|1", h.dir.File("B") + "|0"};
+            const bool sharesUnread = std::string(table) == "Shares_v1";
             const std::string sharesSql = "select path, download from Shares_v1";
 
             auto failing = std::make_unique<FailingReads>(table, stage);
@@ -157,7 +159,12 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             // write the empty list.
             h.core->BeginLoop();
             h.core->LoopPass();
-            EXPECT_EQ(std::string(table) != "Shares_v1", h.core->SaveShares());
+            EXPECT_EQ(!sharesUnread, h.core->SaveShares());
+            if (sharesUnread) {
+                // The folders dialog, which could not show A and B, saves C.
+                h.core->PostSetSharesRequest({h.dir.WFile("C")});
+                h.core->ProcessUiRequests();
+            }
             EXPECT_TRUE(h.scanner->initScans.empty());
             EXPECT_TRUE(h.link->starts.empty());
             EXPECT_EQ(KovikCore::NONE, h.core->GetAccountState());
@@ -171,7 +178,14 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             h.core->LoopPass();
             EXPECT_TRUE(h.core->HasStoredAccount());
             EXPECT_EQ(L"alice", h.core->GetUsername());
-            const std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+            // The dialog's choice joins the list read.
+            std::vector<std::wstring> shares = {h.dir.WFile("A"), h.dir.WFile("B")};
+            std::vector<std::string> storedNow = stored;
+            if (sharesUnread) {
+                shares.push_back(h.dir.WFile("C"));
+                storedNow.push_back(h.dir.File("C") + "|0");
+            }
+            EXPECT_EQ(storedNow, Rows(h.core->GetConfigDb(), sharesSql));
             EXPECT_EQ(shares, h.core->GetShares());
             EXPECT_EQ(std::vector<bool>({true}), h.scanner->initScans);
             ASSERT_FALSE(h.scanner->curShares.empty());
@@ -180,7 +194,7 @@ TEST(KovikCoreConfigDbTest, StoredSettingsThatCannotBeReadAreNeitherUsedNorSaved
             EXPECT_EQ(shares, h.shareMon->given.back());
             EXPECT_EQ(1u, h.link->starts.size());
             EXPECT_TRUE(h.core->SaveShares());
-            EXPECT_EQ(stored, Rows(h.core->GetConfigDb(), sharesSql));
+            EXPECT_EQ(storedNow, Rows(h.core->GetConfigDb(), sharesSql));
         }
     }
 }
@@ -294,16 +308,63 @@ TEST(KovikCoreConfigDbTest, TheLoopCommitsAFoundSongThatNoFurtherWriteFollowsAft
 }
 
 TEST(KovikCoreConfigDbTest, StartUpFailsWithoutADatabaseAndTheLoopEndsAtOnce) {
-    CoreHarness h;
-    // A file where the configuration folder should be.
-    testsupport::WriteFileText(WideToUtf8(h.ConfigDir()), "not a folder");
-    EXPECT_FALSE(h.Start());
-    h.core->RunCoreLoop();
-    EXPECT_FALSE(h.core->IsRunning());
-    EXPECT_TRUE(h.core->IsStopping());
-    ASSERT_EQ(1, h.ui.Count("ShowFatalError"));
-    EXPECT_EQ(GetAppString(AS_SETUP_PROBLEM), h.ui.Calls()[0].text);
-    EXPECT_EQ(0, h.link->ticks);
+    // Another program holds the database from before the start until the
+    // core's `lockPauses`-th pause (of a second each; 0: no lock). A database
+    // that cannot be used is named with its error: downloading the program
+    // again would not mend it.
+    constexpr int kNever = 1000;
+    struct Case {
+        const char* name;
+        std::function<void(const CoreHarness&)> prepare;
+        int lockPauses;
+        int pauses;
+        std::wstring error; // empty: the core starts
+    };
+    const Case cases[] = {
+        {"a file where the configuration folder should be",
+         [](const CoreHarness& h) { testsupport::WriteFileText(WideToUtf8(h.ConfigDir()), "not a folder"); },
+         0, 0, L"unable to open database file (Not a directory)"},
+        {"a folder where the database should be",
+         [](const CoreHarness& h) { std::filesystem::create_directories(ConfigDbPath(h)); }, 0, 0,
+         L"unable to open database file (Is a directory)"},
+        {"a file that is not a database",
+         [](const CoreHarness& h) {
+             std::filesystem::create_directories(WideToUtf8(h.ConfigDir()));
+             testsupport::WriteFileText(ConfigDbPath(h), std::string(4096, 'x'));
+         },
+         0, 0, L"file is not a database"},
+        {"a database held for 10 s", nullptr, 10, 10, L""},
+        {"a database held past the wait", nullptr, kNever, 20, L"database is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreHarness h;
+        if (c.prepare)
+            c.prepare(h);
+        platform::SqliteDb other;
+        if (c.lockPauses != 0) {
+            std::filesystem::create_directories(WideToUtf8(h.ConfigDir()));
+            ASSERT_EQ(SQLITE_OK, other.Open(ConfigDbPath(h)));
+            ASSERT_TRUE(ExecQuery(other.Get(), "begin exclusive"));
+        }
+        testsupport::SqliteRetryPauses pauses(h.clock, [&](int pause) {
+            if (pause == c.lockPauses) {
+                EXPECT_TRUE(ExecQuery(other.Get(), "commit"));
+            }
+        });
+        const bool started = h.Start();
+        EXPECT_EQ(c.pauses, pauses.Count());
+        EXPECT_EQ(c.error.empty(), started);
+        if (started)
+            continue;
+        h.core->RunCoreLoop();
+        EXPECT_FALSE(h.core->IsRunning());
+        EXPECT_TRUE(h.core->IsStopping());
+        ASSERT_EQ(1, h.ui.Count("ShowFatalError"));
+        EXPECT_EQ(L"Melvane could not open its database " + Utf8ToWide(ConfigDbPath(h)) + L": " + c.error,
+                  h.ui.Calls()[0].text);
+        EXPECT_EQ(0, h.link->ticks);
+    }
 }
 
 TEST(KovikCoreStartupTest, StartUpFailsWithoutATlsContext) {

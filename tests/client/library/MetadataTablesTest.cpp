@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using testsupport::LibraryDb;
 
 namespace {
@@ -71,7 +73,7 @@ TEST(MetadataTablesTest, AStatementThatCannotBePreparedLeavesTheOthersUsable) {
     EXPECT_FALSE(tables.UpdateStatement().IsPrepared());
     EXPECT_TRUE(tables.PlayCountStatement().IsPrepared());
     EXPECT_TRUE(tables.InsertDownload("digest", "tags"));
-    EXPECT_TRUE(tables.IsDownloaded("digest", "tags"));
+    EXPECT_EQ(std::optional(true), tables.LookUpDownload("digest", "tags"));
 }
 
 TEST(MetadataTablesTest, DownloadsMayRepeatAndEitherRowAnswers) {
@@ -79,11 +81,11 @@ TEST(MetadataTablesTest, DownloadsMayRepeatAndEitherRowAnswers) {
     ASSERT_TRUE(h.Tables().InsertDownload("digest", "tags"));
     ASSERT_TRUE(h.Tables().InsertDownload("digest", "tags"));
     EXPECT_EQ(2, h.Value(kRowCount));
-    EXPECT_TRUE(h.Tables().IsDownloaded("digest", "tags"));
-    EXPECT_FALSE(h.Tables().IsDownloaded("digest", "other tags"));
-    EXPECT_FALSE(h.Tables().IsDownloaded("other", "tags"));
+    EXPECT_EQ(std::optional(true), h.Tables().LookUpDownload("digest", "tags"));
+    EXPECT_EQ(std::optional(false), h.Tables().LookUpDownload("digest", "other tags"));
+    EXPECT_EQ(std::optional(false), h.Tables().LookUpDownload("other", "tags"));
     ASSERT_TRUE(ExecQuery(h.db.Get(), "delete from Downloads where rowid = 1"));
-    EXPECT_TRUE(h.Tables().IsDownloaded("digest", "tags"));
+    EXPECT_EQ(std::optional(true), h.Tables().LookUpDownload("digest", "tags"));
 }
 
 TEST(MetadataTablesTest, AStatementSqliteRolledBackLeavesNoTransactionToEnd) {

@@ -1,6 +1,7 @@
 #include "client/library/MusicFile.h"
 
 #include "include/io/Buf.h"
+#include "tests/client/core/FailingReads.h"
 #include "tests/client/library/LibraryDb.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,14 @@ TEST_F(MusicFileRecordsTest, DetailsWithBothTagsCarryMask15AndBothGroups) {
     md.print = "1 2 3";
     md.printSecs = 30;
     ASSERT_TRUE(h.Tables().InsertDownload(md.GetDigest(), md.GetTagDigest()));
+    {
+        // A lookup that fails is no answer: nothing is written, and the
+        // server is not told "not downloaded".
+        const testsupport::FailingReads failing("Downloads", testsupport::FailingReads::FR_STEP, h.db.Get());
+        EXPECT_FALSE(file->PutNewFile(*h.scanner, out));
+        EXPECT_EQ(0, out.GetNumUsedBytes());
+        EXPECT_TRUE(h.log.Contains("Could not tell whether a.mp3 was downloaded"));
+    }
 
     ASSERT_TRUE(file->PutNewFile(*h.scanner, out));
     Bytes b = DetailsHead(15, 30, "TXXX: MyKey v1");

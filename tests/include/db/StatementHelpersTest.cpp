@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,16 @@ int CountOf(const std::string& text, const std::string& piece) {
         ++count;
     return count;
 }
+
+// Where another connection's lock meets a write: the write lock at the step;
+// the exclusive lock already at the prepare, on a connection that has not
+// read the schema yet (as at start-up).
+struct LockCase {
+    const char* name;
+    const char* begin;
+    bool freshConnection;
+};
+const LockCase kLockCases[] = {{"step", "begin immediate", false}, {"prepare", "begin exclusive", true}};
 
 class StatementHelpersTest : public ::testing::Test {
   protected:
@@ -45,6 +56,18 @@ class StatementHelpersTest : public ::testing::Test {
     void LockFromOtherConnection() {
         ASSERT_EQ(SQLITE_OK, m_other.Open(m_dir.File("test.db")));
         ASSERT_TRUE(ExecQuery(m_other.Get(), "begin immediate"));
+    }
+
+    // Takes the other connection's lock of `lock` with the pauses counted
+    // afresh; the connection the write meets it on (`fresh`, opened here,
+    // when it must not have read the schema yet), or null.
+    sqlite3* LockAgainst(const LockCase& lock, SqliteDb& fresh) {
+        m_pauses = 0;
+        if (m_other.Open(m_dir.File("test.db")) != SQLITE_OK || !ExecQuery(m_other.Get(), lock.begin))
+            return nullptr;
+        if (!lock.freshConnection)
+            return m_db.Get();
+        return fresh.Open(m_dir.File("test.db")) == SQLITE_OK ? fresh.Get() : nullptr;
     }
 
     std::string Reports() { return testsupport::ReadFileText(m_dir.File("reports.txt")); }
@@ -76,33 +99,55 @@ TEST_F(StatementHelpersTest, ImmediateSuccessIsSilent) {
 }
 
 TEST_F(StatementHelpersTest, BusyDatabaseIsWaitedOutAndTheRecoveryReported) {
-    LockFromOtherConnection();
-    m_onPause = [this](int pause) {
-        if (pause == 2) {
-            EXPECT_TRUE(ExecQuery(m_other.Get(), "commit"));
-        }
-    };
-    EXPECT_TRUE(ExecQuery(m_db.Get(), "insert into t (v) values ('a')"));
+    for (const LockCase& lock : kLockCases) {
+        SCOPED_TRACE(lock.name);
+        const size_t logMark = m_log.Text().size();
+        const size_t reportMark = Reports().size();
+        SqliteDb fresh;
+        sqlite3* writer = LockAgainst(lock, fresh);
+        ASSERT_TRUE(writer);
+        m_onPause = [this](int pause) {
+            if (pause == 2) {
+                EXPECT_TRUE(ExecQuery(m_other.Get(), "commit"));
+            }
+        };
+        const int changesBefore = sqlite3_total_changes(writer);
+        EXPECT_TRUE(ExecQuery(writer, "insert into t (v) values ('a')"));
 
-    EXPECT_EQ(2, m_pauses);
-    std::string log = m_log.Text();
-    EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite returned 5, attempt 1\n")) << log;
-    EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite returned 5, attempt 2\n"));
-    EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite recovered after 2 errors\n"));
-    EXPECT_EQ(1, CountOf(Reports(), "Report: Sqlite Recovered\n")) << Reports();
-    EXPECT_EQ(1, sqlite3_total_changes(m_db.Get()));
+        EXPECT_EQ(2, m_pauses);
+        const std::string log = m_log.Text().substr(logMark);
+        EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite returned 5, attempt 1\n")) << log;
+        EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite returned 5, attempt 2\n"));
+        EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite recovered after 2 errors\n"));
+        EXPECT_EQ(1, CountOf(Reports().substr(reportMark), "Report: Sqlite Recovered\n")) << Reports();
+        EXPECT_EQ(1, sqlite3_total_changes(writer) - changesBefore);
+    }
 }
 
 TEST_F(StatementHelpersTest, LockHeldPastTwentySecondsFailsWithoutEndingTheProcess) {
-    LockFromOtherConnection();
-    EXPECT_FALSE(ExecQuery(m_db.Get(), "insert into t (v) values ('a')"));
-    EXPECT_EQ(20, m_pauses);
-    EXPECT_TRUE(m_log.Contains("(CRIT): Sqlite statement failed with 5 after 20 attempts")) << m_log.Text();
-    EXPECT_FALSE(m_log.Contains("recovered"));
+    for (const LockCase& lock : kLockCases) {
+        SCOPED_TRACE(lock.name);
+        const size_t logMark = m_log.Text().size();
+        SqliteDb fresh;
+        sqlite3* writer = LockAgainst(lock, fresh);
+        ASSERT_TRUE(writer);
+        EXPECT_FALSE(ExecQuery(writer, "insert into t (v) values ('a')"));
+        EXPECT_EQ(20, m_pauses);
+        const std::string log = m_log.Text().substr(logMark);
+        EXPECT_EQ(1, CountOf(log, "(INFO): Sqlite returned 5, attempt 20\n")) << log;
+        EXPECT_EQ(0, CountOf(log, "attempt 21"));
+        EXPECT_EQ(!lock.freshConnection,
+                  log.find("(CRIT): Sqlite statement failed with 5 after 20 attempts") != std::string::npos);
+        EXPECT_EQ(lock.freshConnection,
+                  log.find("(CRIT): Sqlite returned 5 for query insert into t (v) values ('a')\n") !=
+                      std::string::npos);
+        EXPECT_FALSE(m_log.Contains("recovered"));
+        EXPECT_EQ("database is locked", DescribeSqliteFailure(writer));
 
-    // Once the lock is gone the same connection writes again.
-    EXPECT_TRUE(ExecQuery(m_other.Get(), "commit"));
-    EXPECT_TRUE(ExecQuery(m_db.Get(), "insert into t (v) values ('b')"));
+        // Once the lock is gone the same connection writes again.
+        EXPECT_TRUE(ExecQuery(m_other.Get(), "commit"));
+        EXPECT_TRUE(ExecQuery(writer, "insert into t (v) values ('b')"));
+    }
 }
 
 TEST_F(StatementHelpersTest, WallClockStepsNeitherShortenNorStretchTheWait) {
@@ -155,5 +200,19 @@ TEST_F(StatementHelpersTest, FileThatIsNotADatabaseFailsWithoutCrashing) {
     EXPECT_FALSE(ExecQuery(db.Get(), "insert into t values (1)"));
     EXPECT_TRUE(m_log.Contains("(CRIT): Sqlite returned 26 for query create table t (k integer)\n"))
         << m_log.Text();
+    EXPECT_EQ("file is not a database", DescribeSqliteFailure(db.Get()));
     EXPECT_EQ(0, m_pauses);
+
+    // A file that cannot be opened at all names the system's error.
+    SqliteDb folder;
+    int systemErrno = 0;
+    EXPECT_EQ(SQLITE_CANTOPEN,
+              folder.Open(m_dir.Path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &systemErrno));
+    EXPECT_FALSE(folder.IsOpen());
+    EXPECT_EQ(EISDIR, systemErrno);
+    EXPECT_EQ("unable to open database file (Is a directory)",
+              DescribeSqliteFailure(SQLITE_CANTOPEN, systemErrno));
+    EXPECT_EQ("disk I/O error (Permission denied)", DescribeSqliteFailure(SQLITE_IOERR_READ, EACCES));
+    EXPECT_EQ("database is locked", DescribeSqliteFailure(SQLITE_BUSY, EACCES))
+        << "an error SQLite kept before";
 }
