@@ -216,9 +216,12 @@ class FileScanner {
     void ScanDirectory(const SharedDir& dir);
     void QueueDirectory(const SharedDir& parent, const std::wstring& name);
     void ForgetListing();
-    // A folder that could not be listed, wholly or at all: the files known
-    // below it count as seen, and its directory records stay.
-    void KeepFilesBelow(const SharedDir& dir);
+    // A folder that could not be listed, wholly or at all, for `error`: the
+    // files known below it count as seen, and its directory records stay.
+    void KeepFilesBelow(const SharedDir& dir, int error);
+    // A full scan tries again what failed for `error` when known files were
+    // kept because of it, or the failure is a shortage that passes.
+    void RetryScanIfKept(bool kept, int error, const std::wstring& dirPath, const std::wstring& fileName);
     // `utf8Name` is `fileName` as the system names it.
     void AddScannedFileIn(SharedDir& dir, const std::wstring& fileName, const std::string& utf8Name,
                           uint32_t songId);
@@ -230,7 +233,8 @@ class FileScanner {
     // (logged) when its row cannot be written.
     bool AddNewFile(std::unique_ptr<SharedFile> file);
     // A listed file that cannot be stat'ed (for `error`, not for being gone)
-    // stays as it is known, and is looked at again by a later scan.
+    // stays as it is known, and is looked at again by a later scan when it
+    // is known.
     void KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error);
     // Makes, reads and adds the file under `cfID`; false when it was not
     // added.

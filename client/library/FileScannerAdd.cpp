@@ -94,11 +94,10 @@ void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstrin
 void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error) {
     MVLOG(LOG_ERR, "Keeping %ls%ls as it was until it can be stat'ed: %s", dir.m_path.c_str(),
           fileName.c_str(), std::strerror(error));
-    RetryScanLater();
-    if (auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); known != m_filesByPath.end()) {
-        if (known->second->MarkSeen(m_scanSerial))
-            ++m_numSeen;
-    }
+    auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id});
+    if (known != m_filesByPath.end() && known->second->MarkSeen(m_scanSerial))
+        ++m_numSeen;
+    RetryScanIfKept(known != m_filesByPath.end(), error, dir.m_path, fileName);
 }
 
 bool FileScanner::AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,

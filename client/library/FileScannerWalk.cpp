@@ -24,6 +24,12 @@ constexpr size_t kMaxDirPath = PATH_MAX;
 // A shared name is longer than its 4-character extension.
 constexpr size_t kMinSharedNameLength = 5;
 
+// No descriptor or memory left, in the process or the system: a shortage
+// that passes by itself.
+bool IsShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
 } // namespace
 
 void FileScanner::initScan(bool force) {
@@ -162,7 +168,7 @@ void FileScanner::ScanDirectory(const SharedDir& dir) {
         if (!platform::IsNoSuchPath(error)) {
             MVLOG(LOG_ERR, "Keeping the files below %ls until it can be listed: %s", dir.m_path.c_str(),
                   std::strerror(error));
-            KeepFilesBelow(dir);
+            KeepFilesBelow(dir, error);
         }
         return;
     }
@@ -191,7 +197,7 @@ void FileScanner::ScanDirectory(const SharedDir& dir) {
     }
     if (reader->Error() != 0) {
         MVLOG(LOG_ERR, "Listing %ls stopped, errcode: %i", dir.m_path.c_str(), reader->Error());
-        KeepFilesBelow(dir);
+        KeepFilesBelow(dir, reader->Error());
     }
     if (ShouldStop())
         m_listingCutShort = true;
@@ -204,18 +210,33 @@ void FileScanner::ForgetListing() {
     m_listed.count = 0;
 }
 
-void FileScanner::KeepFilesBelow(const SharedDir& dir) {
-    RetryScanLater();
+void FileScanner::KeepFilesBelow(const SharedDir& dir, int error) {
+    bool held = false;
     for (auto& [id, below] : m_dirsById) {
         if (below->m_path.compare(0, dir.m_path.size(), dir.m_path) != 0)
             continue;
         below->m_inUse = true;
         for (auto it = m_filesByPath.lower_bound(PathKeyRef{std::wstring(), id});
              it != m_filesByPath.end() && it->first.GetDirId() == id; ++it) {
+            held = true;
             if (it->second->MarkSeen(m_scanSerial))
                 ++m_numSeen;
         }
     }
+    RetryScanIfKept(held, error, dir.m_path, std::wstring());
+}
+
+void FileScanner::RetryScanIfKept(bool kept, int error, const std::wstring& dirPath,
+                                  const std::wstring& fileName) {
+    // What holds no known file is not tried again (a folder of another user
+    // would bring a full scan every hour for ever), unless the failure
+    // passes by itself.
+    if (kept || IsShortage(error)) {
+        RetryScanLater();
+        return;
+    }
+    MVLOG(LOG_INFO, "Nothing known was kept at %ls%ls; it is left for the next scan", dirPath.c_str(),
+          fileName.c_str());
 }
 
 int FileScanner::StatFile(const SharedDir& dir, const std::string& utf8Name, struct stat& record) {

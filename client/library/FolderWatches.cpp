@@ -2,6 +2,7 @@
 
 #include "include/text/Utf8.h"
 #include "platform/fs/DirReader.h"
+#include "platform/fs/FileOps.h"
 
 #include <sys/inotify.h>
 
@@ -94,12 +95,16 @@ WalkOutcome FolderWatches::Walk(WatchedShare& share, const std::string& top, boo
         if (first)
             outcome.topError = wd < 0 ? -wd : 0;
         first = false;
-        if (wd < 0)
+        if (wd < 0) {
+            Remember(share, folder, -wd);
             continue;
+        }
         Enter(wd, folder, share, walk);
         platform::DirReader reader;
-        if (reader.Open(folder.c_str()) != 0)
+        if (const int error = reader.Open(folder.c_str()); error != 0) {
+            Remember(share, folder, error);
             continue;
+        }
         const char* name = nullptr;
         platform::DirEntryKind kind = platform::DEK_OTHER;
         while (reader.Next(name, kind)) {
@@ -111,8 +116,18 @@ WalkOutcome FolderWatches::Walk(WatchedShare& share, const std::string& top, boo
             if (path.size() < PATH_MAX)
                 pending.push_back(std::move(path));
         }
+        // The folders after the failed read are not watched.
+        if (reader.Error() != 0)
+            Remember(share, folder, reader.Error());
     }
     return outcome;
+}
+
+void FolderWatches::Remember(WatchedShare& share, const std::string& folder, int error) {
+    // A folder below the share that is gone is seen coming back by its
+    // parent's watch.
+    if (folder == share.utf8Path || !platform::IsNoSuchPath(error))
+        share.unwatched.insert(folder);
 }
 
 void FolderWatches::Enter(int wd, const std::string& folder, WatchedShare& share, uint32_t walk) {

@@ -1,10 +1,12 @@
 // The folder watches behind the share monitor: one inotify watch on every
 // folder of each shared tree, the shares each watch serves, and the walks
-// that add them. Not thread-safe: the monitor holds its lock around it.
+// that add them (noting in each share the folders they could not watch).
+// Not thread-safe: the monitor holds its lock around it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +24,13 @@ struct WatchedShare {
     // folders go unseen: it gets a full scan at intervals instead.
     bool limited = false;
     uint64_t nextFallbackMs = 0;
+    // Folders that could not be watched or listed for a reason other than
+    // being gone (the share's own folder whatever the reason, for it has no
+    // parent watched to see it come back): a walk is tried again from each
+    // after a wait (0: none yet) that doubles while they fail.
+    std::set<std::string> unwatched;
+    uint64_t watchRetryDelayMs = 0;
+    uint64_t nextWatchRetryMs = 0;
 };
 
 struct WatchedFolder {
@@ -50,7 +59,8 @@ class FolderWatches {
 
     FolderWatches(AddWatchFn add, RemoveWatchFn remove);
 
-    // Watches the share's folder and every folder below it.
+    // Watches the share's folder and every folder below it. Each walk notes
+    // in the share the folders it could not watch or list.
     WalkOutcome WatchShare(WatchedShare& share);
     // Watches a folder that appeared in the share, and every folder below it.
     WalkOutcome WatchNewFolder(WatchedShare& share, const std::string& folder);
@@ -74,6 +84,8 @@ class FolderWatches {
     // watches no share needs are removed.
     void Release(const WatchedShare& share, uint32_t keptWalk);
     void Enter(int wd, const std::string& folder, WatchedShare& share, uint32_t walk);
+    // A folder of the share that could not be watched or listed, for `error`.
+    static void Remember(WatchedShare& share, const std::string& folder, int error);
 
     AddWatchFn m_add;
     RemoveWatchFn m_remove;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-ShareMon::ShareMon() : ShareMon(AddWatchFn()) {}
+ShareMon::ShareMon() : ShareMon(WatchSeam()) {}
 
-ShareMon::ShareMon(AddWatchFn addWatch) : m_state(std::make_shared<State>(std::move(addWatch))) {}
+ShareMon::ShareMon(WatchSeam addWatch) : m_state(std::make_shared<State>(std::move(addWatch))) {}
 
 ShareMon::~ShareMon() {
     Stop();

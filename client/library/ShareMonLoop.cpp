@@ -45,7 +45,9 @@ void ShareMon::State::Run() {
         if (fds[0].revents & POLLIN)
             ReadChanges(buffer);
         MutexLock lock(mutex);
-        QueueDueFallbackScans(platform::MonotonicMs());
+        const uint64_t nowMs = platform::MonotonicMs();
+        QueueDueFallbackScans(nowMs);
+        RetryDueWatches(nowMs);
     }
 }
 
@@ -93,13 +95,14 @@ void ShareMon::State::HandleChanges(const char* data, size_t length) {
         const std::vector<WatchedShare*> owners = folder->shares;
         const std::wstring folderPath = folder->path;
         const std::string folderUtf8 = folder->utf8Path;
-        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
             // A folder below a share is reported by its parent as well.
-            for (const WatchedShare* share : owners) {
+            for (WatchedShare* share : owners) {
                 if (share->utf8Path != folderUtf8)
                     continue;
                 MVLOG(LOG_INFO, "The shared folder %ls was moved or deleted", share->path.c_str());
                 pending.Add(FULL_SCAN, share->path);
+                LoseShareFolder(*share);
             }
             continue;
         }

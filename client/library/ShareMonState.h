@@ -16,10 +16,11 @@
 #include <vector>
 
 struct ShareMon::State {
-    explicit State(AddWatchFn addWatch);
+    explicit State(WatchSeam addWatch);
 
     // ---- on the monitor thread ----
-    // The loop: waits for changes, the wake-up or the next fallback scan.
+    // The loop: waits for changes, the wake-up, the next fallback scan or
+    // the next try of unwatched folders.
     void Run();
     // Reads and handles what the kernel has queued.
     void ReadChanges(std::vector<char>& buffer);
@@ -32,15 +33,24 @@ struct ShareMon::State {
     void StopShare(WatchedShare& share);
     // A full scan of every share.
     void QueueFullScans();
-    // Notes a walk that met the watch limit: the share falls back to full
-    // scans at intervals (logged once in the monitor's life).
+    // After a walk of the share: folders it could not watch are tried again
+    // on the back-off; a walk that met the watch limit makes the share fall
+    // back to full scans at intervals (logged once in the monitor's life).
     void NoteWalk(WatchedShare& share, const WalkOutcome& outcome);
+    // The share's own folder went (deleted, moved away, unmounted): its
+    // watches are dropped, and the folder is watched again once it is back.
+    void LoseShareFolder(WatchedShare& share);
     void QueueDueFallbackScans(uint64_t nowMs);
-    // Milliseconds until the next fallback scan; -1 when none is due.
+    // Walks again from the unwatched folders of the shares whose try is due;
+    // each folder watched now asks for a full scan.
+    void RetryDueWatches(uint64_t nowMs);
+    // Milliseconds until the next fallback scan or try; -1 when none is due.
     int PollTimeoutMs(uint64_t nowMs) const;
 
     Mutex mutex;
-    AddWatchFn addWatch;
+    WatchSeam addWatch;
+    // inotify_add_watch on `inotify`.
+    AddWatchFn systemAdd;
     // Made when the monitor starts.
     std::unique_ptr<platform::Inotify> inotify;
     platform::EventFd wake;

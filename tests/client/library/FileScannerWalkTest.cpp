@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -247,6 +249,13 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
             h.Scanner().initScan(false);
         };
     };
+    // The same for a new folder, below which nothing is known.
+    const auto failingNew = [=](int error) {
+        return [=](ScanHarness& h) {
+            h.Write("new/c.mp3");
+            failing("new/", error, true)(h);
+        };
+    };
     const Case cases[] = {
         {"no shares: every file goes",
          [](ScanHarness& h) {
@@ -266,6 +275,9 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
         {"a subfolder without permission keeps its files", failing("sub/", EACCES, true), 1, 1, 2,
          "Permission denied", true},
         {"a dead mount keeps its files", failing("sub/", EIO, true), 1, 1, 2, "Input/output error", true},
+        {"a folder below which nothing is known is not tried again", failingNew(EACCES), 1, 1, 2,
+         "Nothing known was kept at", false},
+        {"unless descriptors ran short", failingNew(EMFILE), 1, 1, 2, "Too many open files", true},
         {"a subfolder whose read fails keeps its files",
          [](ScanHarness& h) {
              h.Scanner().failingReads.insert(h.music + "/sub/");
@@ -280,6 +292,12 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
          "until it can be stat'ed", true},
         {"a file gone when stat'ed goes", failing("sub/b.mp3", ENOENT, false), 0, 2, 2, "Could not stat",
          false},
+        {"a new file that cannot be stat'ed is not tried again",
+         [=](ScanHarness& h) {
+             h.Write("sub/c.mp3");
+             failing("sub/c.mp3", EACCES, false)(h);
+         },
+         1, 1, 2, "Nothing known was kept at", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,9 +325,13 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
         clock.Advance(1000);
         EXPECT_EQ(c.retried, h.Scanner().HasWorkUnits());
         if (c.retried) {
+            // It brings the index to what is on the disk.
+            int64_t onDisk = 0;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(h.music))
+                onDisk += entry.is_regular_file() ? 1 : 0;
             const std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
-            EXPECT_EQ(c.removals == 0 ? 1u : 0u, deltas.size());
-            EXPECT_EQ(1, h.Rows());
+            EXPECT_EQ(static_cast<size_t>(std::abs(onDisk - c.rows)), deltas.size());
+            EXPECT_EQ(onDisk, h.Rows());
             EXPECT_EQ(c.scans + 1, h.Scanner().GetNumScans());
         }
     }

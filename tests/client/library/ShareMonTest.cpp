@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,7 +182,7 @@ TEST(ShareMonLimitTest, SharesBeyondTheWatchLimitGetAFullScanEveryQuarterHour) {
     CapturedLog log;
     // Each share's own folder is watched; the system refuses the next.
     int nextWd = 0;
-    ShareMon monitor([&](const char* path, uint32_t) {
+    ShareMon monitor([&](const char* path, uint32_t, const ShareMon::AddWatchFn&) {
         const std::string folder = path;
         return folder == first.Path() || folder == second.Path() ? ++nextWd : -ENOSPC;
     });
@@ -201,4 +204,89 @@ TEST(ShareMonLimitTest, SharesBeyondTheWatchLimitGetAFullScanEveryQuarterHour) {
     EXPECT_EQ(first.WPath(), taken.front()->GetPath());
     EXPECT_EQ(second.WPath(), taken.back()->GetPath());
     EXPECT_EQ(1, log.Count("limit of folder watches is reached"));
+}
+
+TEST(ShareMonRetryTest, FoldersThatCouldNotBeWatchedAreWatchedOnceTheyCanBe) {
+    enum Failure { kRefused, kMissingAtStart, kDeleted };
+    const struct {
+        const char* name;
+        // Below a fresh folder that holds the share "share" and its folder
+        // "share/sub".
+        const char* folder;
+        Failure failure;
+        // Tries on the back-off that still fail.
+        int failedTries;
+    } cases[] = {
+        {"a folder the system refused to watch at start", "share/sub", kRefused, 0},
+        {"one refused at the first try as well", "share/sub", kRefused, 1},
+        // 1, 2, 4 ... 32 minutes, then an hour, and an hour again.
+        {"one refused for more than two hours", "share/sub", kRefused, 7},
+        {"the share's folder missing at start", "share", kMissingAtStart, 0},
+        {"the share's folder deleted, made again after a try", "share", kDeleted, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock;
+        TempDir dir;
+        CapturedLog log;
+        const std::string folder = dir.File(c.folder);
+        std::atomic<bool> refused{c.failure == kRefused};
+        ShareMon monitor([&](const char* path, uint32_t mask, const ShareMon::AddWatchFn& system) {
+            return refused.load() && folder == path ? -EACCES : system(path, mask);
+        });
+        const auto makeShare = [&] { std::filesystem::create_directories(dir.File("share/sub")); };
+        if (c.failure != kMissingAtStart)
+            makeShare();
+        // The requests as "<type> <path below the fresh folder>", until there
+        // are `count` of them.
+        std::vector<std::string> seen;
+        const auto awaitRequests = [&](size_t count) {
+            EXPECT_TRUE(WaitUntil([&] {
+                std::list<std::unique_ptr<ScanFileRequest>> taken;
+                monitor.TakeChanges(taken);
+                for (const auto& request : taken)
+                    seen.push_back(std::string(TypeName(request->GetType())) + " " +
+                                   WideToUtf8(request->GetPath()).substr(dir.Path().size() + 1));
+                return seen.size() >= count;
+            }));
+        };
+        // The monitor is woken by a share set to look at its timers.
+        const auto wakeAfter = [&](uint64_t ms) {
+            clock.Advance(static_cast<int64_t>(ms));
+            monitor.SetShares({dir.WFile("share")});
+        };
+        monitor.Start();
+        monitor.SetShares({dir.WFile("share")});
+        if (c.failure == kDeleted) {
+            std::filesystem::remove_all(dir.File("share"));
+            // Its folder first, then itself.
+            awaitRequests(2);
+            EXPECT_EQ(std::vector<std::string>({"FULL_SCAN share/sub", "FULL_SCAN share"}), seen);
+            seen.clear();
+        }
+
+        uint64_t waitMs = ShareMon::kWatchRetryMs;
+        for (int i = 1; i <= c.failedTries; ++i) {
+            wakeAfter(waitMs);
+            waitMs = std::min(2 * waitMs, ShareMon::kLongestWatchRetryMs);
+            EXPECT_TRUE(WaitUntil([&] { return log.Count("still not watched") == i; })) << i;
+        }
+        if (c.failedTries > 0) {
+            const std::string last =
+                "still not watched; trying again in " + std::to_string(waitMs / 1000) + " s";
+            EXPECT_TRUE(log.Contains(last)) << last;
+        }
+        refused.store(false);
+        makeShare();
+        // Added while the folder is not watched: the full scan finds it.
+        Touch(folder + "/early.mp3");
+        wakeAfter(waitMs);
+        // Watched now: created, then closed after writing.
+        awaitRequests(1);
+        Touch(folder + "/late.mp3");
+        awaitRequests(3);
+        const std::string late = "SINGLE_FILE " + std::string(c.folder) + "/late.mp3";
+        EXPECT_EQ(std::vector<std::string>({"FULL_SCAN " + std::string(c.folder), late, late}), seen);
+        EXPECT_TRUE(log.Contains("is watched again"));
+    }
 }
