@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -30,6 +31,9 @@ constexpr uint64_t kMaxSampleEntries = 1024;
 // default duration.
 constexpr uint32_t kFragmentFields[][2] = {{0x1, 8}, {0x2, 4}, {0x8, 4}};
 constexpr uint32_t kDefaultSampleSize = 0x10;
+// The demuxer holds about 460 bytes for each sample of a table of sample
+// encryption, as much as this many index entries.
+constexpr uint64_t kEncryptedSampleEntries = 20;
 // A fragment run whose samples each give their size.
 constexpr uint32_t kRunSampleSizes = 0x200;
 constexpr uint32_t kFlagBits = 0xFFFFFF;
@@ -185,10 +189,14 @@ class IndexWalk {
             Chunks(box, box.IsA("stco") ? 4 : 8);
         } else if (box.IsA("elst")) {
             Edits(box);
+        } else if (box.IsA("trex")) {
+            TrackDefaults(box);
         } else if (box.IsA("tfhd")) {
             FragmentHeader(box);
         } else if (box.IsA("trun")) {
             FragmentRun(box);
+        } else if (box.IsA("senc")) {
+            EncryptedSamples(box);
         }
     }
 
@@ -318,15 +326,29 @@ class IndexWalk {
                      });
     }
 
+    // A track's fragment defaults: its id, description index, duration and
+    // sample size.
+    void TrackDefaults(const Mp4Box& box) {
+        const uint64_t fields = box.PayloadStart() + kFullBoxBytes;
+        m_trackSampleBytes[Number(fields, 4)] = Number(fields + 12, 4);
+    }
+
+    // The track's id, then fields the flags give; a sample size that it does
+    // not give is the track's.
     void FragmentHeader(const Mp4Box& box) {
         const uint64_t payload = box.PayloadStart();
         const uint64_t flags = Number(payload, 4) & kFlagBits;
+        const uint64_t track = Number(payload + kFullBoxBytes, 4);
         uint64_t at = payload + kFullBoxBytes + 4;
         for (const auto& [flag, bytes] : kFragmentFields) {
             if (flags & flag)
                 at += bytes;
         }
-        m_fragmentSampleBytes = (flags & kDefaultSampleSize) ? Number(at, 4) : 0;
+        const auto defaults = m_trackSampleBytes.find(track);
+        if (flags & kDefaultSampleSize)
+            m_fragmentSampleBytes = Number(at, 4);
+        else
+            m_fragmentSampleBytes = defaults != m_trackSampleBytes.end() ? defaults->second : 0;
     }
 
     // Version and flags, the count, then fields the flags give. Samples
@@ -337,6 +359,14 @@ class IndexWalk {
         const uint64_t samples = Number(payload + kFullBoxBytes, 4);
         if (Holds(box, samples, (flags & kRunSampleSizes) ? 0 : m_fragmentSampleBytes))
             Count(samples);
+    }
+
+    // Version and flags, the count of samples, each of which the demuxer
+    // holds a record of its encryption for, whether the box gives one or not.
+    void EncryptedSamples(const Mp4Box& box) {
+        const uint64_t samples = Number(box.PayloadStart() + kFullBoxBytes, 4);
+        if (Holds(box, samples, 0))
+            Count(Product(samples, kEncryptedSampleEntries));
     }
 
     void EndTrack() {
@@ -358,6 +388,9 @@ class IndexWalk {
     uint64_t m_bytesRead = 0;
     uint64_t m_boxes = 0;
     std::vector<Track> m_tracks;
+    // Default sample sizes by track id, and the size of the samples of the
+    // fragment being walked that give none of their own.
+    std::map<uint64_t, uint64_t> m_trackSampleBytes;
     uint64_t m_fragmentSampleBytes = 0;
 };
 

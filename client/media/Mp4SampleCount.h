@@ -9,13 +9,17 @@
 // descriptions), reading only headers and the tables' first fields, and
 // counted:
 // - each sample-size table ("stsz", "stz2"), time-to-sample table ("stts",
-//   its counts added up) and track fragment run ("trun") may declare no more
-//   samples than the media data ("mdat" at the top level) hold, a byte each
-//   at least, or their constant size each where they give one;
+//   its counts added up), track fragment run ("trun") and table of sample
+//   encryption ("senc", whose samples the demuxer holds a record of each)
+//   may declare no more samples than the media data ("mdat" at the top
+//   level) hold, a byte each at least, or their one size each where they
+//   give one (a fragment's default, or its track's);
 // - what an open would index in all may not pass kMaxIndexEntries: each
 //   track's samples (for audio the demuxer reads in chunks, the chunks' pieces
 //   of 160 samples or more), once for each edit that is not empty (an edit
-//   list repeats what it covers), and each fragment run's samples.
+//   list repeats what it covers), each fragment run's samples, and each
+//   encryption table's samples, 20 entries each for what the demuxer holds
+//   of them.
 #pragma once
 
 #include "client/media/ByteReader.h"

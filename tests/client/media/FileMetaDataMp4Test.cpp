@@ -291,7 +291,8 @@ TEST(FileMetaDataMp4Test, StreamsOtherThanAacArePassedOverWithTheirLines) {
 }
 
 // A table or fragment run that declares far more samples than the file
-// holds (the demuxer would index each in 24 bytes or more) fails the file
+// holds (the demuxer would index each in 24 bytes or more, or hold a record
+// of each sample's encryption in some 460) fails the file
 // before the demuxer opens it, with a line naming the file and the box; its
 // opens for the transcoder and the print fail the same way. A file whose
 // tables hold what they declare opens as ever.
@@ -305,6 +306,7 @@ TEST(FileMetaDataMp4Test, TablesThatDeclareMoreSamplesThanTheFileHoldsFailItBefo
     } cases[] = {
         {M4aDeclared::ONE_SIZE_EACH, kSamples, "(ERR): Sample table \"stts\" at byte "},
         {M4aDeclared::FRAGMENT_RUN, kSamples, "(ERR): Sample table \"trun\" at byte "},
+        {M4aDeclared::ENCRYPTION, 1000000, "(ERR): Sample table \"senc\" at byte "},
         {M4aDeclared::ONE_SIZE_EACH, 20, ""},
         {M4aDeclared::FRAGMENT_RUN, 1, ""},
     };

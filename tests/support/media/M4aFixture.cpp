@@ -463,6 +463,20 @@ bool WriteM4aDeclaringSamples(const std::string& path, const M4aSpec& spec, M4aD
     const size_t stco = ChildBox(bytes, stbl + 8, stbl + BoxSize(bytes, stbl), "stco");
     if (stsd == std::string::npos || stco == std::string::npos)
         return Fail("sample description");
+    if (how == M4aDeclared::ENCRYPTION) {
+        const size_t entry = stsd + 16;
+        const std::string scheme =
+            Enclosing("sinf", Enclosing("frma", "mp4a") + Enclosing("schm", U32(0) + "cenc" + U32(0x10000)) +
+                                  Enclosing("schi", Enclosing("tenc", U32(0) + std::string(20, '\0'))));
+        std::vector<Hole> none;
+        InsertHollow(bytes, none, boxes, stbl + BoxSize(bytes, stbl),
+                     Enclosing("senc", U32(0) + U32(samples)), 0);
+        std::vector<size_t> enclosing = boxes;
+        enclosing.insert(enclosing.end(), {stsd, entry});
+        InsertHollow(bytes, none, enclosing, entry + BoxSize(bytes, entry), scheme, 0);
+        WriteFileText(path, bytes);
+        return true;
+    }
     std::string replaced;
     std::string appended;
     size_t at = bytes.size();

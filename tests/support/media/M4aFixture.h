@@ -93,6 +93,10 @@ enum class M4aDeclared {
     // A fragment after the movie box (which gains the track's fragment
     // defaults), whose run declares `samples` with no fields of their own.
     FRAGMENT_RUN,
+    // The audio's description gains a scheme of encryption whose samples
+    // carry no vector of their own, and its track a table of the encryption
+    // of `samples`.
+    ENCRYPTION,
 };
 
 // Writes the file of `spec` (the movie box last) declaring `samples` as
