@@ -136,6 +136,14 @@ std::vector<std::string> fuzzsupport::Seeds() {
     std::vector<std::string> seeds = {FixtureBytes({1, false, testsupport::M4aCodec::AAC, nullptr}),
                                       FixtureBytes({1, true, testsupport::M4aCodec::AAC, &tags}),
                                       FixtureBytes({1, false, testsupport::M4aCodec::ALAC, nullptr})};
+    // Sample tables of every kind the count reads: a fragment run, a table
+    // of sample encryption, one size for every sample.
+    for (const auto how : {testsupport::M4aDeclared::FRAGMENT_RUN, testsupport::M4aDeclared::ENCRYPTION,
+                           testsupport::M4aDeclared::ONE_SIZE_EACH}) {
+        if (testsupport::WriteM4aDeclaringSamples(ScratchFile(),
+                                                  {1, false, testsupport::M4aCodec::AAC, nullptr}, how, 10))
+            seeds.push_back(fuzzsupport::TakeFileBytes(ScratchFile()));
+    }
     // Covers where the item-list cut does not reach them.
     const std::string& path = ScratchFile();
     for (const auto layout :
