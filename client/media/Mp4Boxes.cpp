@@ -1,5 +1,7 @@
 #include "client/media/Mp4Boxes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kSizeIsLarge = 1;
@@ -29,6 +31,22 @@ bool ReadBoxHeader(const ByteReader& read, uint64_t position, uint64_t end, Mp4B
         box.size = end - position;
     }
     return true;
+}
+
+bool ReadListBox(const ByteReader& read, uint64_t position, uint64_t end, Mp4Box& box) {
+    if (!ReadBoxHeader(read, position, end, box) || box.size < box.headerBytes)
+        return false;
+    box.size = std::min(box.size, end - position);
+    return true;
+}
+
+bool IsBoxList(const Mp4Box& box) {
+    for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "mvex", "moof", "traf",
+                             "tref", "udta", "ilst", "sinf", "schi", "wave"}) {
+        if (memcmp(box.type, type, sizeof box.type) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool FindTopLevelBox(const ByteReader& read, uint64_t fileSize, const char (&type)[5], Mp4Box& box,

@@ -1,6 +1,7 @@
 // The boxes of an MPEG-4 file, walked by their headers: where the media data
-// ("mdat") begins (the demuxer does not tell), and the headers the tag-list
-// walk (Mp4ItemLists) reads.
+// ("mdat") begins (the demuxer does not tell), the headers the tag-list walk
+// (Mp4ItemLists) reads, and the lists of boxes as the demuxer reads them
+// (Mp4TagBox, Mp4SampleCount).
 #pragma once
 
 #include "client/media/ByteReader.h"
@@ -31,6 +32,17 @@ struct Mp4Box {
 // The header of the box at `position` in what ends at `end`; false when it
 // cannot be read whole before `end`.
 [[nodiscard]] bool ReadBoxHeader(const ByteReader& read, uint64_t position, uint64_t end, Mp4Box& box);
+
+// The box at `position` in a list of boxes that ends at `end`, as the
+// demuxer reads one: a size of 0, or one past `end`, runs to `end` (the size
+// given is the one cut). False where the list ends: at a header that does
+// not fit before `end` or cannot be read, or a size below the header.
+[[nodiscard]] bool ReadListBox(const ByteReader& read, uint64_t position, uint64_t end, Mp4Box& box);
+
+// Whether the demuxer reads the payload of `box` as a list of boxes, under
+// whatever box it finds it ("meta", whose list starts at its handler, and the
+// sample descriptions are read otherwise).
+bool IsBoxList(const Mp4Box& box);
 
 // Whether the box looked for must lie whole inside the file, or may run past
 // its end, as the media data of a partly received file do.

@@ -1,8 +1,5 @@
 #include "client/media/Mp4TagBox.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 constexpr int kMaxDepth = 6;
@@ -12,17 +9,6 @@ constexpr uint64_t kTypeOffset = 4;
 
 bool IsTagBox(const Mp4Box& box) {
     return box.IsA("udta") || box.IsA("meta") || box.IsA("ilst");
-}
-
-// Boxes the demuxer reads as a list of boxes, in which it would read a tag
-// box too.
-bool IsContainer(const Mp4Box& box) {
-    for (const char* type :
-         {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "mvex", "moof", "traf", "tref"}) {
-        if (memcmp(box.type, type, sizeof box.type) == 0)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -35,10 +21,8 @@ bool FindTagBoxAt(const ByteReader& read, uint64_t fileSize, uint64_t position, 
         Mp4Box box;
         uint64_t at = begin;
         for (;;) {
-            if (at >= end || headersLeft-- <= 0 || !ReadBoxHeader(read, at, end, box) ||
-                box.size < box.headerBytes)
+            if (at >= end || headersLeft-- <= 0 || !ReadListBox(read, at, end, box))
                 return false;
-            box.size = std::min(box.size, end - at);
             if (position < box.End())
                 break;
             at = box.End();
@@ -47,7 +31,7 @@ bool FindTagBoxAt(const ByteReader& read, uint64_t fileSize, uint64_t position, 
             found = box;
             return true;
         }
-        if (!IsContainer(box))
+        if (!IsBoxList(box))
             return false;
         begin = box.PayloadStart();
         end = box.End();

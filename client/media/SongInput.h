@@ -12,6 +12,11 @@
 // hold) is tried again with that box hidden (Mp4TagBox), a few times at
 // most, with a log line; one that the bound stopped anywhere else fails, as
 // a broken file does.
+//
+// Before the demuxer sees an MPEG-4 file, its sample tables are counted
+// (Mp4SampleCount): a file whose tables declare more samples than its media
+// data hold, or more index entries than kMaxIndexEntries, or whose tables
+// cannot be counted, is refused as damaged, with a log line naming it.
 #pragma once
 
 #include "platform/lib/ffmpeg/FormatInput.h"
@@ -23,7 +28,8 @@
 // FileMetaData; any other is read as it is). `name` names the file in
 // TagLib's messages and for probing; the other arguments are
 // FormatInput::Open's. FFmpeg's result; AVERROR_INVALIDDATA for an open
-// that the bound cut short and no hiding mends.
+// that the bound cut short and no hiding mends, or an MPEG-4 file refused
+// for its sample tables (the demuxer never runs).
 [[nodiscard]] int OpenSongInput(platform::FormatInput& input, int fd, uint32_t encType,
                                 const std::string& name, const char* forcedFormat = nullptr,
                                 int64_t probeBytes = 0);

@@ -7,11 +7,14 @@
 // and TagLib on a temporary .m4a file, whose data region must be the one the
 // walk found; and the search for the box of tags around a few positions
 // (a "udta", "meta" or "ilst" box that holds the position, whose hiding
-// rewrites its type alone).
+// rewrites its type alone); and the count of the samples its tables declare
+// (a file that fits has an index within the bound, one refused a table that
+// declares more than the media data hold; a file the analysis reads fits).
 #include "client/media/FileMetaData.h"
 #include "client/media/FileView.h"
 #include "client/media/Mp4Boxes.h"
 #include "client/media/Mp4ItemLists.h"
+#include "client/media/Mp4SampleCount.h"
 #include "client/media/Mp4TagBox.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,14 @@ std::vector<std::string> fuzzsupport::Seeds() {
     std::vector<std::string> seeds = {FixtureBytes({1, false, testsupport::M4aCodec::AAC, nullptr}),
                                       FixtureBytes({1, true, testsupport::M4aCodec::AAC, &tags}),
                                       FixtureBytes({1, false, testsupport::M4aCodec::ALAC, nullptr})};
+    // Sample tables of every kind the count reads: a fragment run, a table
+    // of sample encryption, one size for every sample.
+    for (const auto how : {testsupport::M4aDeclared::FRAGMENT_RUN, testsupport::M4aDeclared::ENCRYPTION,
+                           testsupport::M4aDeclared::ONE_SIZE_EACH}) {
+        if (testsupport::WriteM4aDeclaringSamples(ScratchFile(),
+                                                  {1, false, testsupport::M4aCodec::AAC, nullptr}, how, 10))
+            seeds.push_back(fuzzsupport::TakeFileBytes(ScratchFile()));
+    }
     // Covers where the item-list cut does not reach them.
     const std::string& path = ScratchFile();
     for (const auto layout :
@@ -173,9 +185,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint64_t position : {size / 4, size / 2, size - size / 4, size - 1})
         CheckTagBox(data, size, position);
 
+    // As the analysis reads the file: through the view with its lists cut.
+    const platform::UniqueFd fd(platform::OpenCloexec(path, O_RDONLY));
+    const std::unique_ptr<FileView> view = Mp4FileView(fd.Get());
+    const Mp4IndexCheck check = CheckMp4Index(view->ViewReader(), view->Size(), 0);
+    FUZZ_CHECK(check.mediaBytes <= size);
+    if (check.verdict == MP4_INDEX_FITS)
+        FUZZ_CHECK(check.entries <= kMaxIndexEntries);
+    if (check.verdict == MP4_INDEX_PAST_MEDIA)
+        FUZZ_CHECK(check.sampleBytes > check.mediaBytes && check.boxOffset < size);
+
     FileMetaData metadata;
     metadata.SetPath(Utf8ToWide(path));
     if (metadata.ReadQuickInfo()) {
+        // Read from its first byte: no tag before its boxes.
+        if (size < 3 || memcmp(data, "ID3", 3) != 0)
+            FUZZ_CHECK(check.verdict == MP4_INDEX_FITS);
         FUZZ_CHECK(found && metadata.m_dataOffset == payloadStart);
         FUZZ_CHECK(metadata.m_dataLen > 0 && metadata.m_dataOffset + metadata.m_dataLen == size);
         FUZZ_CHECK(metadata.m_id3v2Len == 0 && metadata.m_id3v1Len == 0);

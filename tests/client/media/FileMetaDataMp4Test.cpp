@@ -1,4 +1,6 @@
 #include "client/media/FileMetaData.h"
+#include "client/media/Mp4SampleCount.h"
+#include "client/media/SongInput.h"
 #include "client/media/TagLimits.h"
 
 #include "platform/fs/FileOps.h"
@@ -285,5 +287,54 @@ TEST(FileMetaDataMp4Test, StreamsOtherThanAacArePassedOverWithTheirLines) {
             EXPECT_FALSE(log.Contains(lookedAt)) << log.Text();
             EXPECT_EQ(300u, md.artSize);
         }
+    }
+}
+
+// A table or fragment run that declares far more samples than the file
+// holds (the demuxer would index each in 24 bytes or more, or hold a record
+// of each sample's encryption in some 460) fails the file
+// before the demuxer opens it, with a line naming the file and the box; its
+// opens for the transcoder and the print fail the same way. A file whose
+// tables hold what they declare opens as ever.
+TEST(FileMetaDataMp4Test, TablesThatDeclareMoreSamplesThanTheFileHoldsFailItBeforeTheDemuxerRuns) {
+    using testsupport::M4aDeclared;
+    constexpr uint32_t kSamples = 8000000;
+    const struct {
+        M4aDeclared how;
+        uint32_t samples;
+        const char* line; // "": opened
+    } cases[] = {
+        {M4aDeclared::ONE_SIZE_EACH, kSamples, "(ERR): Sample table \"stts\" at byte "},
+        {M4aDeclared::FRAGMENT_RUN, kSamples, "(ERR): Sample table \"trun\" at byte "},
+        {M4aDeclared::ENCRYPTION, 1000000, "(ERR): Sample table \"senc\" at byte "},
+        {M4aDeclared::ONE_SIZE_EACH, 20, ""},
+        {M4aDeclared::FRAGMENT_RUN, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        TempDir dir;
+        const std::string path = dir.File("a.m4a");
+        ASSERT_TRUE(testsupport::WriteM4aDeclaringSamples(path, M4aSpec{2, false, M4aCodec::AAC, nullptr},
+                                                          c.how, c.samples));
+        testsupport::CapturedLog log;
+        platform::FormatInput input;
+        const platform::UniqueFd fd(platform::OpenCloexec(path, O_RDONLY));
+        const int opened = OpenSongInput(input, fd.Get(), AAC, path, "mov");
+        const bool refused = *c.line != '\0';
+        // The demuxer never read the file: no open failed, none succeeded.
+        int64_t indexed = 0;
+        if (input.IsOpen()) {
+            for (unsigned i = 0; i < input.Get()->nb_streams; ++i)
+                indexed += avformat_index_get_entries_count(input.Get()->streams[i]);
+        }
+        EXPECT_EQ(refused, opened == AVERROR_INVALIDDATA) << opened;
+        EXPECT_EQ(refused, !input.IsOpen() && input.HeaderStopPosition() < 0)
+            << indexed << " entries indexed";
+        EXPECT_LE(indexed, int64_t{kMaxIndexEntries});
+        EXPECT_EQ(refused, log.Contains(c.line + std::string()) && log.Contains(" of " + path + " declares "))
+            << log.Text();
+        FileMetaData md = Record(dir, "a.m4a");
+        EXPECT_EQ(!refused, md.ReadQuickInfo());
+        EXPECT_EQ(refused, log.Contains("(ERR): av_open_input_file failed for " + path)) << log.Text();
     }
 }

@@ -340,6 +340,17 @@ std::string MetaWithCoverHead(uint32_t coverBytes) {
                      coverBytes);
 }
 
+// Writes the file of `spec` with the movie box last, and gives its bytes and
+// the boxes on the way to its audio track's sample table.
+bool WriteWithSampleTableLast(const std::string& path, const M4aSpec& spec, std::string& bytes,
+                              std::vector<size_t>& boxes) {
+    if (spec.moovFirst || !WriteM4a(path, spec))
+        return false;
+    bytes = ReadFileText(path);
+    boxes = BoxPath(bytes, {"moov", "trak", "mdia", "minf", "stbl"});
+    return boxes.size() == 5 || Fail("sample table");
+}
+
 } // namespace
 
 bool WriteM4aWithHollowCover(const std::string& path, const M4aSpec& spec, uint32_t coverBytes) {
@@ -426,17 +437,82 @@ bool WriteM4aWithHiddenTags(const std::string& path, M4aSpec spec, M4aHiddenTags
 bool WriteM4aWithHollowSampleTable(const std::string& path, const M4aSpec& spec, uint32_t samples) {
     constexpr uint32_t kHeadBytes = 20;
     constexpr char kFieldBits = 4;
-    if (spec.moovFirst || !WriteM4a(path, spec))
+    std::string bytes;
+    std::vector<size_t> boxes;
+    if (!WriteWithSampleTableLast(path, spec, bytes, boxes))
         return false;
-    std::string bytes = ReadFileText(path);
-    const std::vector<size_t> boxes = BoxPath(bytes, {"moov", "trak", "mdia", "minf", "stbl"});
-    if (boxes.size() != 5)
-        return Fail("sample table");
     const std::string head =
         U32(kHeadBytes + samples / 2) + "stz2" + U32(0) + std::string(3, '\0') + kFieldBits + U32(samples);
     std::vector<Hole> holes;
     InsertHollow(bytes, holes, boxes, boxes[4] + BoxSize(bytes, boxes[4]), head, samples / 2);
     return WriteWithHoles(path, bytes, holes);
+}
+
+bool WriteM4aDeclaringSamples(const std::string& path, const M4aSpec& spec, M4aDeclared how,
+                              uint32_t samples) {
+    constexpr uint32_t kFrameBytes = 1024;
+    constexpr uint32_t kFrameDuration = 1024;
+    constexpr uint32_t kTrackId = 1;
+    constexpr uint32_t kRunDataOffset = 0x1;
+    std::string bytes;
+    std::vector<size_t> boxes;
+    if (!WriteWithSampleTableLast(path, spec, bytes, boxes))
+        return false;
+    const size_t stbl = boxes[4];
+    const size_t stsd = ChildBox(bytes, stbl + 8, stbl + BoxSize(bytes, stbl), "stsd");
+    const size_t stco = ChildBox(bytes, stbl + 8, stbl + BoxSize(bytes, stbl), "stco");
+    if (stsd == std::string::npos || stco == std::string::npos)
+        return Fail("sample description");
+    if (how == M4aDeclared::ENCRYPTION) {
+        const size_t entry = stsd + 16;
+        const std::string scheme =
+            Enclosing("sinf", Enclosing("frma", "mp4a") + Enclosing("schm", U32(0) + "cenc" + U32(0x10000)) +
+                                  Enclosing("schi", Enclosing("tenc", U32(0) + std::string(20, '\0'))));
+        std::vector<Hole> none;
+        InsertHollow(bytes, none, boxes, stbl + BoxSize(bytes, stbl),
+                     Enclosing("senc", U32(0) + U32(samples)), 0);
+        std::vector<size_t> enclosing = boxes;
+        enclosing.insert(enclosing.end(), {stsd, entry});
+        InsertHollow(bytes, none, enclosing, entry + BoxSize(bytes, entry), scheme, 0);
+        WriteFileText(path, bytes);
+        return true;
+    }
+    std::string replaced;
+    std::string appended;
+    size_t at = bytes.size();
+    if (how == M4aDeclared::ONE_SIZE_EACH) {
+        // Without its edit list, which has the demuxer keep only the samples
+        // of the track's duration once it has indexed them all.
+        const size_t edits = ChildBox(bytes, boxes[1] + 8, boxes[1] + BoxSize(bytes, boxes[1]), "edts");
+        if (edits != std::string::npos)
+            bytes.replace(edits + 4, 4, "free");
+        const std::string firstChunk = bytes.substr(stco + 16, 4);
+        const std::string tables = bytes.substr(stsd, BoxSize(bytes, stsd)) +
+                                   Enclosing("stts", U32(0) + U32(1) + U32(samples) + U32(kFrameDuration)) +
+                                   Enclosing("stsc", U32(0) + U32(1) + U32(1) + U32(samples) + U32(1)) +
+                                   Enclosing("stsz", U32(0) + U32(kFrameBytes) + U32(samples)) +
+                                   Enclosing("stco", U32(0) + U32(1) + firstChunk);
+        replaced = Enclosing("stbl", tables);
+        at = stbl;
+    } else {
+        // The track's defaults, at the end of the movie box.
+        replaced = Enclosing("mvex", Enclosing("trex", U32(0) + U32(kTrackId) + U32(1) + U32(kFrameDuration) +
+                                                           U32(kFrameBytes) + U32(0)));
+        at = boxes[0] + BoxSize(bytes, boxes[0]);
+        appended =
+            Enclosing("moof", Enclosing("mfhd", U32(0) + U32(1)) +
+                                  Enclosing("traf", Enclosing("tfhd", U32(0) + U32(kTrackId)) +
+                                                        Enclosing("trun", U32(kRunDataOffset) + U32(samples) +
+                                                                              U32(0)))) +
+            Enclosing("mdat", std::string(kFrameBytes, '\0'));
+    }
+    const size_t removed = how == M4aDeclared::ONE_SIZE_EACH ? BoxSize(bytes, stbl) : 0;
+    const auto grown = static_cast<uint32_t>(replaced.size() - removed);
+    for (size_t i = 0; i < (how == M4aDeclared::ONE_SIZE_EACH ? 4u : 1u); ++i)
+        PutU32(bytes, boxes[i], BoxSize(bytes, boxes[i]) + grown);
+    bytes.replace(at, removed, replaced);
+    WriteFileText(path, bytes + appended);
+    return true;
 }
 
 bool WriteM4a(const std::string& path, const M4aSpec& spec) {

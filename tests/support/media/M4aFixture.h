@@ -85,4 +85,23 @@ inline constexpr uint32_t kM4aHiddenTextBytes = 6 << 20;
 [[nodiscard]] bool WriteM4aWithHollowSampleTable(const std::string& path, const M4aSpec& spec,
                                                  uint32_t samples);
 
+// How a file declares more samples than it holds.
+enum class M4aDeclared {
+    // The audio track's tables, in place of its own: one chunk of `samples`
+    // of 1024 bytes each, each lasting 1024; no edit list.
+    ONE_SIZE_EACH,
+    // A fragment after the movie box (which gains the track's fragment
+    // defaults), whose run declares `samples` with no fields of their own.
+    FRAGMENT_RUN,
+    // The audio's description gains a scheme of encryption whose samples
+    // carry no vector of their own, and its track a table of the encryption
+    // of `samples`.
+    ENCRYPTION,
+};
+
+// Writes the file of `spec` (the movie box last) declaring `samples` as
+// `how` says.
+[[nodiscard]] bool WriteM4aDeclaringSamples(const std::string& path, const M4aSpec& spec, M4aDeclared how,
+                                            uint32_t samples);
+
 } // namespace testsupport
