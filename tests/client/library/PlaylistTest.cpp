@@ -573,6 +573,25 @@ TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
     found.UnregisterEntries(scanner);
     sent.UnregisterEntries(scanner);
     EXPECT_TRUE(scanner.waiting.empty());
+
+    // Only a track that is surely not there waits for its song: one that
+    // cannot be stated (a loop of links here; no permission, an I/O error or
+    // a dead mount alike) is the user's, and no file of its song replaces it.
+    CapturedLog log;
+    TempDir dir;
+    fs::create_symlink("loop", dir.File("loop"));
+    WriteFileText(dir.File("here.mp3"), "x");
+    const std::string text = Lines({"#EXTM3U", "#MVNAME:Held", "#MVINF:81", dir.File("here.mp3"), "#MVINF:82",
+                                    dir.File("gone.mp3"), "#MVINF:83", dir.File("loop/held.mp3")});
+    WriteFileText(dir.File("held.m3u"), text);
+    Playlist held;
+    ASSERT_TRUE(held.LoadPlaylist(dir.WPath(), L"held.m3u"));
+    ASSERT_TRUE(held.CanRewrite());
+    held.RegisterWaitingEntries(scanner);
+    EXPECT_EQ((std::set<uint32_t>{82}), scanner.waiting);
+    EXPECT_EQ(0, held.FillEntriesForSong(83, L"/m/other.mp3", L"other", 1));
+    EXPECT_EQ(text, ReadFileText(dir.File("held.m3u")));
+    EXPECT_TRUE(log.Contains("Could not stat track " + dir.File("loop/held.mp3")));
 }
 
 TEST(PlaylistTest, SaveMessagesThatOverstateTheirCountsKeepNothing) {
