@@ -159,8 +159,9 @@ class Playlist : public SharedFile {
     // file of `songId` writes it: the entries waiting for the song are filled
     // in and their lines replaced by the lines this program writes for an
     // entry; every other byte stays as it was. False when the playlist may
-    // not be rewritten or no entry waits for the song, and (logged) when a
-    // line would be too long for the reader.
+    // not be rewritten or no entry waits for the song, and (logged) when the
+    // path would break its line or the text would not read back whole (a
+    // line or the file too long for the reader).
     [[nodiscard]] bool RewriteText(const std::string& text, uint32_t songId, const std::wstring& path,
                                    const std::wstring& title, int32_t seconds, std::string& out);
     // Entries whose path is a known file take that file's song id and cfID

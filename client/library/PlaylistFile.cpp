@@ -444,16 +444,24 @@ bool Playlist::RewriteText(const std::string& text, uint32_t songId, const std::
     const std::vector<size_t> filled = FillWaitingEntries(songId, path, title, seconds);
     if (filled.empty())
         return false;
+    // Written without its path line, the entry would take the next track
+    // line for its own.
+    if (BreaksLine(path)) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls: the path of song %u holds a line break", m_path.c_str(),
+              songId);
+        return false;
+    }
     for (size_t index : filled) {
         const PlaylistEntry& entry = m_entries[index];
         out.append(text, kept, entry.GetLinesBegin() - kept).append(EntryText(entry));
         kept = entry.GetLinesEnd();
     }
     out.append(text, kept);
-    // A path or title of the song too long for a line would not read back.
-    if (!LinesFitReader(out)) {
-        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u would be too long", m_path.c_str(),
-              songId);
+    // A path or title of the song too long for a line, or a file grown past
+    // what is read of it, would not read back.
+    if (!LinesFitReader(out) || out.size() > kMaxFileBytes) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u, or the file, would be too long",
+              m_path.c_str(), songId);
         return false;
     }
     return true;

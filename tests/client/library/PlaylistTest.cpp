@@ -52,6 +52,14 @@ std::string SongIdLines(int count) {
     return text;
 }
 
+// `bytes` bytes of blank lines, none longer than the reader takes.
+std::string BlankLines(size_t bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes; ++i)
+        text += i % Playlist::kMaxLineBytes == Playlist::kMaxLineBytes - 1 ? '\n' : ' ';
+    return text;
+}
+
 // The names in a folder.
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
@@ -433,8 +441,10 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         std::string later = "";
         // The file after the rewrite, when it holds more than song 700.
         std::string rewritten = "";
+        std::wstring songPath = L"/m/seven.mp3";
     };
     const std::string seven = Lines({"#MVINF:700", "#EXTINF:42,seven", "/m/seven.mp3"});
+    const std::string waiting = Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"});
     const std::vector<Case> cases = {
         {"our own file", Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), "Road"},
         {"no name line", Lines({"#EXTM3U", "", "#MVINF:700", "#EXTINF:0,"}), nullptr},
@@ -481,6 +491,13 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         {"a line added since that this program does not write",
          Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), nullptr, L"seven",
          Lines({"#EXTGENRE:Jazz"})},
+        // Written without its path, the entry would take the track after it
+        // for its own.
+        {"a song path holding a line feed",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:10,Gone", "/m/gone.mp3", "/m/halo.mp3"}),
+         nullptr, L"seven", "", "", L"/m/line\nfeed.mp3"},
+        {"a rewrite past what is read of a file",
+         waiting + BlankLines(Playlist::kMaxFileBytes - waiting.size()), nullptr},
     };
     CapturedLog log;
     for (const Case& c : cases) {
@@ -497,11 +514,11 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         if (!c.later.empty())
             WriteFileText(dir.File("p.m3u"), before);
 
-        EXPECT_EQ(1, playlist.FillEntriesForSong(700, L"/m/seven.mp3", c.songTitle, 42));
+        EXPECT_EQ(1, playlist.FillEntriesForSong(700, c.songPath, c.songTitle, 42));
         auto entry = std::find_if(playlist.GetEntries().begin(), playlist.GetEntries().end(),
                                   [](const PlaylistEntry& e) { return e.GetSongId() == 700; });
         ASSERT_NE(playlist.GetEntries().end(), entry);
-        EXPECT_EQ(L"/m/seven.mp3", entry->GetPath());
+        EXPECT_EQ(c.songPath, entry->GetPath());
         EXPECT_TRUE(entry->GetExists());
         const std::string after = ReadFileText(dir.File("p.m3u"));
         if (!c.rewritten.empty()) {
