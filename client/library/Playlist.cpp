@@ -159,10 +159,12 @@ bool Playlist::ResolveEntries(FileScanner& scanner) {
 }
 
 int Playlist::FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
-                                 int32_t seconds) {
+                                 int32_t seconds, bool* rewriteLater) {
     const auto changed = static_cast<int>(FillWaitingEntries(songId, path, title, seconds).size());
-    if (changed > 0 && m_canRewrite)
-        RewriteForSong(songId, path, title, seconds);
+    const bool later = changed > 0 && m_canRewrite &&
+                       RewriteForSongs({ArrivedSong{songId, path, title, seconds}}) == RW_LATER;
+    if (rewriteLater)
+        *rewriteLater = later;
     return changed;
 }
 
