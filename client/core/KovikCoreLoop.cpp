@@ -92,6 +92,7 @@ bool KovikCore::LoopPass() {
         m_scanner->ScanStep();
     // Writes that no later write follows are committed all the same.
     m_scanner->CommitWaitingWrites();
+    m_scanner->RewriteRestedPlaylists();
 
     // Listening sockets count too: a listener alone must still be accepted.
     if (readSet.IsEmpty() && writeSet.IsEmpty() && exceptSet.IsEmpty()) {

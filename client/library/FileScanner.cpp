@@ -31,6 +31,7 @@ void FileScanner::Cleanup() {
     m_listed = ListedDirectory{};
     m_serverSyncQueue.clear();
     m_waitingPlaylists.clear();
+    m_putOffRewrites.clear();
     m_songMap.clear();
     m_filesByPath.clear();
     m_filesById.clear();

@@ -163,6 +163,9 @@ class FileScanner {
     // ---- playlists waiting for a song id to have a file ----
     virtual void AddWaitingPlaylist(Playlist* playlist, uint32_t songId);
     virtual void RemoveWaitingPlaylist(Playlist* playlist, uint32_t songId);
+    // Tries again the playlist rewrites put off while their files were not
+    // at rest, each once its wait is over; the core calls it every pass.
+    void RewriteRestedPlaylists();
 
     // ---- the change queue (the caller owns what PopDelta returns) ----
     virtual size_t GetSyncQueueSize() const { return m_serverSyncQueue.size(); }
@@ -271,6 +274,14 @@ class FileScanner {
     std::unordered_map<uint32_t, std::unique_ptr<SharedDir>> m_dirsById;
     std::unordered_map<uint32_t, std::list<MusicFile*>> m_songMap;
     std::unordered_map<uint32_t, std::list<Playlist*>> m_waitingPlaylists;
+    // Rewrites put off, by the playlist's cfID (kept when a changed file is
+    // read again): the songs to fill in, one file each, and when to try
+    // again (monotonic seconds).
+    struct PutOffRewrite {
+        std::vector<ArrivedSong> songs;
+        int64_t dueAt = 0;
+    };
+    std::map<uint32_t, PutOffRewrite> m_putOffRewrites;
     uint32_t m_cfIdCounter = 0;
     uint32_t m_dirIdCounter = 0;
     bool m_scanning = false;

@@ -1,5 +1,6 @@
 // The scanner's index: directory records, files by cfID and by key, the song
-// ids the server gave them, and the playlists waiting for a song id.
+// ids the server gave them, the playlists waiting for a song id and their
+// rewrites put off.
 #include "client/library/FileScanner.h"
 #include "client/library/MusicFile.h"
 #include "client/library/Playlist.h"
@@ -7,6 +8,7 @@
 #include "include/fs/FileTypes.h"
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 
@@ -102,8 +104,37 @@ void FileScanner::IndexSongId(MusicFile* file, uint32_t seconds) {
     file->GetFullPath(path, *this);
     const std::wstring title = NameWithoutExtension(file->GetFileName());
     for (Playlist* playlist : playlists) {
-        if (playlist->FillEntriesForSong(songId, path, title, static_cast<int32_t>(seconds)) > 0)
+        bool rewriteLater = false;
+        if (playlist->FillEntriesForSong(songId, path, title, static_cast<int32_t>(seconds), &rewriteLater) >
+            0)
             QueueDelta(playlist, SYNC_NEW);
+        if (!rewriteLater)
+            continue;
+        PutOffRewrite& rewrite = m_putOffRewrites[playlist->GetClientFileID()];
+        // One file a song: the latest.
+        std::erase_if(rewrite.songs, [songId](const ArrivedSong& song) { return song.songId == songId; });
+        rewrite.songs.push_back(ArrivedSong{songId, path, title, static_cast<int32_t>(seconds)});
+        rewrite.dueAt = platform::MonotonicSeconds() + Playlist::kRestSeconds;
+    }
+}
+
+void FileScanner::RewriteRestedPlaylists() {
+    const int64_t now = platform::MonotonicSeconds();
+    for (auto it = m_putOffRewrites.begin(); it != m_putOffRewrites.end();) {
+        PutOffRewrite& rewrite = it->second;
+        if (now < rewrite.dueAt) {
+            ++it;
+            continue;
+        }
+        // A playlist that went takes its rewrite along.
+        SharedFile* file = FindFileByCfId(it->first);
+        if (file && file->GetKind() == SF_PLAYLIST &&
+            static_cast<Playlist*>(file)->RewriteForSongs(rewrite.songs) == Playlist::RW_LATER) {
+            rewrite.dueAt = now + Playlist::kRestSeconds;
+            ++it;
+        } else {
+            it = m_putOffRewrites.erase(it);
+        }
     }
 }
 

@@ -4,11 +4,16 @@
 
 #include "client/library/FileScanner.h"
 #include "include/crash/Assert.h"
-#include "include/fs/FileCmds.h"
 #include "include/fs/PathUtil.h"
 #include "include/io/Buf.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
+#include "platform/fs/FileOps.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +38,20 @@ bool ReadFailed(Buf& in) {
         return false;
     in.SetFailed();
     return true;
+}
+
+// Only a track that is surely not there is missing and waits for its song's
+// file: one that cannot be stated (no permission, an I/O error, a dead
+// mount) is left as the user wrote it.
+bool TrackMissing(const std::wstring& path) {
+    struct stat record {};
+    if (stat(WideToUtf8(path).c_str(), &record) == 0)
+        return false;
+    const int error = errno;
+    if (platform::IsNoSuchPath(error))
+        return true;
+    MVLOG(LOG_ERR, "Could not stat track %ls, taking it as there: %s", path.c_str(), std::strerror(error));
+    return false;
 }
 
 } // namespace
@@ -103,7 +122,7 @@ PlaylistEntry& Playlist::AddEntry(const std::wstring& path, uint32_t songId, uin
         if (SplitPath(m_path, dir, name))
             full = PathJoin(dir, full);
     }
-    return m_entries.emplace_back(full, songId, cfID, seconds, !full.empty() && fileExists(full), title);
+    return m_entries.emplace_back(full, songId, cfID, seconds, !full.empty() && !TrackMissing(full), title);
 }
 
 std::vector<std::wstring> Playlist::GetEntryPaths() const {
@@ -140,10 +159,12 @@ bool Playlist::ResolveEntries(FileScanner& scanner) {
 }
 
 int Playlist::FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
-                                 int32_t seconds) {
+                                 int32_t seconds, bool* rewriteLater) {
     const auto changed = static_cast<int>(FillWaitingEntries(songId, path, title, seconds).size());
-    if (changed > 0 && m_canRewrite)
-        RewriteForSong(songId, path, title, seconds);
+    const bool later = changed > 0 && m_canRewrite &&
+                       RewriteForSongs({ArrivedSong{songId, path, title, seconds}}) == RW_LATER;
+    if (rewriteLater)
+        *rewriteLater = later;
     return changed;
 }
 

@@ -8,6 +8,7 @@
 // the track's path when it is known. Lines end in CR LF.
 #pragma once
 
+#include "client/library/ScannerRecords.h"
 #include "client/library/SharedFile.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 class Buf;
 class FileScanner;
+struct stat;
 
 // One track of a playlist.
 class PlaylistEntry {
@@ -79,6 +81,16 @@ class Playlist : public SharedFile {
     // The title of a file without a "#MVNAME:" line.
     static constexpr wchar_t kUnknownTitle[] = L"Unknown Playlist";
     static constexpr wchar_t kExtension[] = L".m3u";
+    // A rewrite waits until the file's last change is this old: another
+    // program may be writing it in place, and what it writes after the
+    // rename would go to a file that no longer has the name.
+    static constexpr int64_t kRestSeconds = 4;
+
+    // What became of a rewrite.
+    enum RewriteResult {
+        RW_DONE,  // written, nothing to write, or failed (logged)
+        RW_LATER, // the file was not at rest, or changed before the rename
+    };
 
     // A playlist from the server, saved under its title.
     Playlist() = default;
@@ -151,16 +163,21 @@ class Playlist : public SharedFile {
     // A file with `songId` became known: the entries waiting for it (those
     // of the song whose track does not exist) take its path, title and
     // seconds, and the file is rewritten when it is one this program may
-    // rewrite (RewriteText on the file as it is now). Returns the number of
-    // entries changed.
+    // rewrite (RewriteForSongs). Returns the number of entries changed;
+    // *rewriteLater (when given) tells a rewrite put off (RW_LATER).
     int FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
-                           int32_t seconds);
+                           int32_t seconds, bool* rewriteLater = nullptr);
+    // Rewrites the file as it is now (RewriteText for each song in turn),
+    // once its last change is kRestSeconds old by the clock in force, and
+    // only if it is still the file that was read when the rename comes.
+    RewriteResult RewriteForSongs(const std::vector<ArrivedSong>& songs);
     // `text`, read by LoadFromText into this playlist, as a rewrite for the
     // file of `songId` writes it: the entries waiting for the song are filled
     // in and their lines replaced by the lines this program writes for an
     // entry; every other byte stays as it was. False when the playlist may
-    // not be rewritten or no entry waits for the song, and (logged) when a
-    // line would be too long for the reader.
+    // not be rewritten or no entry waits for the song, and (logged) when the
+    // path would break its line or the text would not read back whole (a
+    // line or the file too long for the reader).
     [[nodiscard]] bool RewriteText(const std::string& text, uint32_t songId, const std::wstring& path,
                                    const std::wstring& title, int32_t seconds, std::string& out);
     // Entries whose path is a known file take that file's song id and cfID
@@ -181,17 +198,23 @@ class Playlist : public SharedFile {
     // grown past the limit, no byte-order mark); or this program wrote it.
     bool CanRewrite() const { return m_canRewrite; }
 
+  protected:
+    // The read a rewrite starts from: the file's text and its record as
+    // opened; 0 or an errno value. Tests make a save land after it.
+    virtual int ReadForRewrite(std::string& text, bool& whole, struct stat& record);
+
   private:
     enum SaveResult {
         SR_SAVED,
         SR_NAME_TAKEN, // a new file was asked for and something has the name
+        SR_CHANGED,    // the file is no longer the one `unchanged` records
         SR_FAILED,
     };
     // Writes `text` to m_path whole or not at all (a failed write leaves the
     // file as it was): as a new file only, or also over the regular file of
     // that name; never through a symbolic link, never onto anything but a
-    // regular file.
-    SaveResult Save(const std::string& text, bool newFileOnly);
+    // regular file; with `unchanged`, only over the file it records.
+    SaveResult Save(const std::string& text, bool newFileOnly, const struct stat* unchanged = nullptr);
     // Title and entries from M3U text (`whole`: all of the file) of the file
     // at `path`; nothing changes when it is not M3U text.
     [[nodiscard]] bool ReadM3u(const std::wstring& path, const std::string& text, bool whole);
@@ -201,9 +224,6 @@ class Playlist : public SharedFile {
     // Fills the entries waiting for `songId`; the indexes of those filled.
     std::vector<size_t> FillWaitingEntries(uint32_t songId, const std::wstring& path,
                                            const std::wstring& title, int32_t seconds);
-    // Rewrites the file as it is now with the file of `songId` filled in.
-    void RewriteForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
-                        int32_t seconds);
 
     std::vector<PlaylistEntry> m_entries;
     std::wstring m_path;

@@ -9,6 +9,7 @@
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/UniqueFd.h"
+#include "platform/time/Clock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -344,6 +345,26 @@ int ReadPlaylistFile(const std::wstring& path, std::string& text, bool& whole, s
     return 0;
 }
 
+// `time` is not later than `millis` since 1970.
+bool NoLaterThan(const struct timespec& time, int64_t millis) {
+    int64_t seconds = millis / 1000;
+    int64_t rest = millis % 1000;
+    if (rest < 0) {
+        --seconds;
+        rest += 1000;
+    }
+    return time.tv_sec < seconds || (time.tv_sec == seconds && time.tv_nsec <= rest * 1000000);
+}
+
+// The file's last change, of its bytes or of its record (a writer that sets
+// the modification time back still changes the other), is at least
+// Playlist::kRestSeconds old by the clock in force; a change ahead of the
+// clock may be going on now.
+bool AtRest(const struct stat& record) {
+    const int64_t restFrom = platform::GetClock().WallMillis() - Playlist::kRestSeconds * 1000;
+    return NoLaterThan(record.st_mtim, restFrom) && NoLaterThan(record.st_ctim, restFrom);
+}
+
 } // namespace
 
 bool Playlist::LoadPlaylist(const std::wstring& dirName, const std::wstring& fileName) {
@@ -444,48 +465,85 @@ bool Playlist::RewriteText(const std::string& text, uint32_t songId, const std::
     const std::vector<size_t> filled = FillWaitingEntries(songId, path, title, seconds);
     if (filled.empty())
         return false;
+    // Written without its path line, the entry would take the next track
+    // line for its own.
+    if (BreaksLine(path)) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls: the path of song %u holds a line break", m_path.c_str(),
+              songId);
+        return false;
+    }
     for (size_t index : filled) {
         const PlaylistEntry& entry = m_entries[index];
         out.append(text, kept, entry.GetLinesBegin() - kept).append(EntryText(entry));
         kept = entry.GetLinesEnd();
     }
     out.append(text, kept);
-    // A path or title of the song too long for a line would not read back.
-    if (!LinesFitReader(out)) {
-        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u would be too long", m_path.c_str(),
-              songId);
+    // A path or title of the song too long for a line, or a file grown past
+    // what is read of it, would not read back.
+    if (!LinesFitReader(out) || out.size() > kMaxFileBytes) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls: a line for song %u, or the file, would be too long",
+              m_path.c_str(), songId);
         return false;
     }
     return true;
 }
 
-void Playlist::RewriteForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
-                              int32_t seconds) {
+int Playlist::ReadForRewrite(std::string& text, bool& whole, struct stat& record) {
+    return ReadPlaylistFile(m_path, text, whole, record);
+}
+
+Playlist::RewriteResult Playlist::RewriteForSongs(const std::vector<ArrivedSong>& songs) {
     // The file as it is now, which may have changed since it was read: the
-    // song is filled in there, and whatever else it holds is kept.
+    // songs are filled in there, and whatever else it holds is kept.
     std::string text;
     bool whole = false;
     struct stat record {};
-    Playlist now;
-    std::string out;
-    if (ReadPlaylistFile(m_path, text, whole, record) != 0 || !now.ReadM3u(m_path, text, whole) ||
-        !now.RewriteText(text, songId, path, title, seconds, out)) {
-        MVLOG(LOG_ERR, "Not rewriting playlist %ls with the file of song %u", m_path.c_str(), songId);
-        return;
+    if (ReadForRewrite(text, whole, record) != 0) {
+        MVLOG(LOG_ERR, "Not rewriting playlist %ls", m_path.c_str());
+        return RW_DONE;
     }
-    if (now.Save(out, false) != SR_SAVED) {
-        MVLOG(LOG_ERR, "Could not rewrite playlist %ls with the file of song %u", m_path.c_str(), songId);
-        return;
+    if (!AtRest(record)) {
+        MVLOG(LOG_INFO, "Rewriting playlist %ls once it has not changed for %i s", m_path.c_str(),
+              static_cast<int>(kRestSeconds));
+        return RW_LATER;
+    }
+    bool filled = false;
+    for (const ArrivedSong& song : songs) {
+        Playlist now;
+        std::string out;
+        if (!now.ReadM3u(m_path, text, whole) ||
+            !now.RewriteText(text, song.songId, song.path, song.title, song.seconds, out)) {
+            MVLOG(LOG_ERR, "Not rewriting playlist %ls with the file of song %u", m_path.c_str(),
+                  song.songId);
+            continue;
+        }
+        text = std::move(out);
+        filled = true;
+    }
+    Playlist written;
+    if (!filled || !written.ReadM3u(m_path, text, whole))
+        return RW_DONE;
+    switch (written.Save(text, false, &record)) {
+    case SR_SAVED:
+        break;
+    case SR_CHANGED:
+        MVLOG(LOG_INFO, "Rewriting playlist %ls later: it changed while the rewrite was written",
+              m_path.c_str());
+        return RW_LATER;
+    default:
+        MVLOG(LOG_ERR, "Could not rewrite playlist %ls", m_path.c_str());
+        return RW_DONE;
     }
     // The file is now what this playlist holds unless it had changed: then
     // the next scan finds it changed and reads it again.
-    if (now.M3uText() == M3uText()) {
-        m_size = now.m_size;
-        m_lastModDate = now.m_lastModDate;
+    if (written.M3uText() == M3uText()) {
+        m_size = written.m_size;
+        m_lastModDate = written.m_lastModDate;
     }
+    return RW_DONE;
 }
 
-Playlist::SaveResult Playlist::Save(const std::string& text, bool newFileOnly) {
+Playlist::SaveResult Playlist::Save(const std::string& text, bool newFileOnly, const struct stat* unchanged) {
     std::wstring dir, name;
     if (SplitPath(m_path, dir, name) && !createDirs(dir + L"/")) {
         MVLOG(LOG_ERR, "Could not make directories in path %ls for playlist save", m_path.c_str());
@@ -494,9 +552,11 @@ Playlist::SaveResult Playlist::Save(const std::string& text, bool newFileOnly) {
     // Written whole beside the file and then renamed onto it, so a failed
     // write (a full disk) leaves the file as it was.
     const platform::WriteReplaceMode how = newFileOnly ? platform::WR_NEW_ONLY : platform::WR_REPLACE_FILE;
-    if (platform::WriteFileReplacing(WideToUtf8(m_path), text, how, 0644) != 0) {
+    if (platform::WriteFileReplacing(WideToUtf8(m_path), text, how, 0644, unchanged) != 0) {
         if (newFileOnly && errno == EEXIST)
             return SR_NAME_TAKEN;
+        if (unchanged && errno == EAGAIN)
+            return SR_CHANGED;
         // Refused: a link, a folder, another file that is not regular, or one
         // not open to writing.
         if (errno == ELOOP || errno == EISDIR || errno == EINVAL || errno == EACCES)

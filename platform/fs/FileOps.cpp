@@ -95,6 +95,19 @@ std::string HiddenSiblingOf(const std::string& path) {
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) noexcept {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Nothing has replaced, written or changed the file at `path` since `record`
+// was taken of it; a name that is gone is no longer that file either.
+bool IsSameFileAsRecorded(const std::string& path, const struct stat& record) noexcept {
+    struct stat now {};
+    return lstat(path.c_str(), &now) == 0 && now.st_dev == record.st_dev && now.st_ino == record.st_ino &&
+           now.st_size == record.st_size && SameTime(now.st_mtim, record.st_mtim) &&
+           SameTime(now.st_ctim, record.st_ctim);
+}
+
 // The permissions a replaced file keeps, or -1 for a name that is free; false
 // (errno set) for something that is not a regular file, or a file this
 // process could not write in place either.
@@ -237,8 +250,8 @@ int ReadFileLimited(const std::string& path, size_t limit, std::string* data) no
     return 0;
 }
 
-int WriteFileReplacing(const std::string& path, const std::string& data, WriteReplaceMode how,
-                       int mode) noexcept {
+int WriteFileReplacing(const std::string& path, const std::string& data, WriteReplaceMode how, int mode,
+                       const struct stat* unchanged) noexcept {
     int keptMode = -1;
     if (how == WR_REPLACE_FILE && !KeptMode(path, &keptMode))
         return -1;
@@ -259,6 +272,10 @@ int WriteFileReplacing(const std::string& path, const std::string& data, WriteRe
     if (close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
+    }
+    if (ok && unchanged && !IsSameFileAsRecorded(path, *unchanged)) {
+        ok = false;
+        saved = EAGAIN;
     }
     if (ok) {
         const int renamed = how == WR_NEW_ONLY ? RenameNoReplaceWithinFileSystem(AT_FDCWD, hidden.c_str(),

@@ -59,8 +59,13 @@ enum WriteReplaceMode {
 // `path` fails with ELOOP, a folder with EISDIR, any other file that is not
 // regular with EINVAL and one this process may not write with EACCES. A new
 // file gets `mode` less the umask. On failure the hidden file is removed.
-int WriteFileReplacing(const std::string& path, const std::string& data, WriteReplaceMode how,
-                       int mode) noexcept;
+// With `unchanged`, `path` must still be the file that record describes
+// (device, inode, size, modification and change time) once the data are
+// synced, or nothing is replaced and it fails with EAGAIN: a save another
+// program made since the caller read the file is lost only if it lands
+// between that look and the rename.
+int WriteFileReplacing(const std::string& path, const std::string& data, WriteReplaceMode how, int mode,
+                       const struct stat* unchanged = nullptr) noexcept;
 
 // Whether the file name `name` is one of the hidden names beside a target
 // that the writes and copies here use while they are in progress.

@@ -5,7 +5,9 @@
 // reader's line limit and reads back as the same title and entries, its name
 // and paths byte for byte as the file held them; and that a rewrite for a
 // song an entry waits for reads back as that entry filled in, with every
-// other byte of the file as it was.
+// other byte of the file as it was. The song's file is one of a few, chosen
+// by the input's size: a path that would break its line or outgrow it is
+// refused, and so the file is left as it is.
 #include "client/library/Playlist.h"
 #include "include/text/Utf8.h"
 #include "tests/fuzz/support/FuzzSupport.h"
@@ -17,9 +19,24 @@
 namespace {
 
 constexpr wchar_t kPlaylistPath[] = L"/music/lists/Mix.m3u";
-constexpr wchar_t kSongPath[] = L"/music/arrived.mp3";
-constexpr wchar_t kSongTitle[] = L"Arrived";
 constexpr int32_t kSongSeconds = 42;
+
+struct Song {
+    std::wstring path;
+    std::wstring title;
+    bool writable; // its lines fit the reader
+};
+
+const Song& SongFor(size_t inputSize) {
+    static const std::vector<Song> songs = {
+        {L"/music/arrived.mp3", L"Arrived", true},
+        {L"/music/line\nfeed.mp3", L"Line feed", false},
+        {L"/music/carriage\rreturn.mp3", L"Carriage return", false},
+        {L"/music/titled.mp3", L"Title, with: commas", true},
+        {L"/music/" + std::wstring(Playlist::kMaxLineBytes, L'l') + L".mp3", L"Long", false},
+    };
+    return songs[inputSize % songs.size()];
+}
 
 bool HasLineBreakOrNul(const std::wstring& text) {
     return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
@@ -92,9 +109,14 @@ void CheckSongRewrite(const std::string& input, Playlist& playlist) {
     if (first == before.end())
         return;
     const uint32_t songId = first->GetSongId();
+    const Song& song = SongFor(input.size());
     std::string out;
-    // Every line read fits the limit, and so do the song's.
-    FUZZ_CHECK(playlist.RewriteText(input, songId, kSongPath, kSongTitle, kSongSeconds, out));
+    // Every line read fits the limit, and so do the song's when it is
+    // writable; any other is refused below.
+    const bool rewritten = playlist.RewriteText(input, songId, song.path, song.title, kSongSeconds, out);
+    FUZZ_CHECK(rewritten || !song.writable);
+    if (!rewritten)
+        return;
     Playlist back;
     FUZZ_CHECK(back.LoadFromText(kPlaylistPath, out));
     FUZZ_CHECK(back.CanRewrite() && back.GetTitle() == playlist.GetTitle());
@@ -103,7 +125,7 @@ void CheckSongRewrite(const std::string& input, Playlist& playlist) {
     for (size_t i = 0; i < before.size(); ++i) {
         const PlaylistEntry& entry = back.GetEntries()[i];
         if (waits(before[i], songId))
-            FUZZ_CHECK(entry.GetPath() == kSongPath && entry.GetTitle() == kSongTitle);
+            FUZZ_CHECK(entry.GetPath() == song.path && entry.GetTitle() == song.title);
         else
             FUZZ_CHECK(SameEntry(before[i], entry) && LinesOf(input, before[i]) == LinesOf(out, entry));
     }
@@ -125,6 +147,8 @@ std::vector<std::string> fuzzsupport::Seeds() {
         "\xEF\xBB\xBF#EXTM3U\r\n#MVNAME:Mix\r\n#EXTINF:-1,Title\r\n/m/a.mp3\r\n",
         "#EXTM3U\n#MVNAME: Mix \n\n#MVINF:700\n#EXTINF:0,\n#EXTINF:231,Halo\n/media/usb/halo.mp3\n"
         "#EXTINF:,Chanson d'\xE9t\xE9\n/m/c.mp3\n#MVINF:0\n#MVINF:700\n#EXTINF:5,x\n/m/gone.mp3",
+        // 76 bytes: the song's path holds a line feed.
+        "#EXTM3U\r\n#MVNAME:Road\r\n#MVINF:6\r\n#EXTINF:10,Gone\r\n/m/gone.mp3\r\n/m/halo.mp3\r\n",
     };
 }
 

@@ -26,4 +26,8 @@ class ManualClock final : public platform::Clock {
     std::atomic<uint64_t> m_monotonicMs;
 };
 
+// The system's wall clock in milliseconds, whatever clock is installed: the
+// time files written now carry.
+int64_t SystemWallMillis();
+
 } // namespace testsupport

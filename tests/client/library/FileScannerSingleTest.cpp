@@ -130,30 +130,54 @@ TEST(FileScannerSingleTest, LookupsAnswerFromRowsThatLoad) {
 }
 
 TEST(FileScannerSingleTest, AWaitingPlaylistIsRewrittenWhenItsSongArrives) {
-    ScanHarness h;
-    h.db.host.playlistDir = h.Path("Melvane Playlists");
-    h.Write("song.mp3");
-    h.Write("Melvane Playlists/Road.m3u");
-    h.Write("Melvane Playlists Old/Other.m3u");
-    const std::string road = h.music + "/Melvane Playlists/Road.m3u";
-    testsupport::WriteFileText(road, "#EXTM3U\r\n#MVNAME:Road\r\n#MVINF:77\r\n#EXTINF:0,\r\n");
-    EXPECT_EQ(2u, h.Scan().size());
-    EXPECT_EQ(0u, h.CfId("Melvane Playlists Old/Other.m3u"));
-    EXPECT_TRUE(h.db.log.Contains("becuase it's not in MV directory"));
-    const uint32_t playlist = h.CfId("Melvane Playlists/Road.m3u");
-    ASSERT_NE(0u, playlist);
+    // Written just now, the playlist may still be being written: its rewrite
+    // waits until the file has rested, also when the file changed and was
+    // read again meanwhile.
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile);
+        testsupport::ManualClock clock(testsupport::SystemWallMillis());
+        ScanHarness h;
+        h.db.host.playlistDir = h.Path("Melvane Playlists");
+        h.Write("song.mp3");
+        h.Write("Melvane Playlists/Road.m3u");
+        h.Write("Melvane Playlists Old/Other.m3u");
+        const std::string road = h.music + "/Melvane Playlists/Road.m3u";
+        const std::string waiting = "#EXTM3U\r\n#MVNAME:Road\r\n#MVINF:77\r\n#EXTINF:0,\r\n";
+        testsupport::WriteFileText(road, waiting);
+        EXPECT_EQ(2u, h.Scan().size());
+        EXPECT_EQ(0u, h.CfId("Melvane Playlists Old/Other.m3u"));
+        EXPECT_TRUE(h.db.log.Contains("becuase it's not in MV directory"));
+        const uint32_t playlist = h.CfId("Melvane Playlists/Road.m3u");
+        ASSERT_NE(0u, playlist);
 
-    GiveSongId(h, "song.mp3", 77);
-    const std::vector<SyncDelta> deltas = testsupport::TakeDeltas(h.Scanner());
-    ASSERT_EQ(1u, deltas.size());
-    EXPECT_EQ(static_cast<uint32_t>(SYNC_NEW), deltas[0].m_type);
-    EXPECT_EQ(playlist, deltas[0].cfID);
-    EXPECT_EQ("#EXTM3U\r\n#MVNAME:Road\r\n#MVINF:77\r\n#EXTINF:100,song\r\n" + h.music + "/song.mp3\r\n",
-              testsupport::ReadFileText(road));
+        GiveSongId(h, "song.mp3", 77);
+        const std::vector<SyncDelta> deltas = testsupport::TakeDeltas(h.Scanner());
+        ASSERT_EQ(1u, deltas.size());
+        EXPECT_EQ(static_cast<uint32_t>(SYNC_NEW), deltas[0].m_type);
+        EXPECT_EQ(playlist, deltas[0].cfID);
+        const std::string added = changedMeanwhile ? "#EXTINF:5,New\r\n/m/new.mp3\r\n" : "";
+        if (changedMeanwhile) {
+            testsupport::WriteFileText(road, waiting + added);
+            h.Scanner().ScanSingleFile(h.Path("Melvane Playlists/Road.m3u"), 0);
+            EXPECT_EQ(1u, testsupport::TakeDeltas(h.Scanner()).size());
+        }
+        h.Scanner().RewriteRestedPlaylists();
+        EXPECT_EQ(waiting + added, testsupport::ReadFileText(road));
 
-    // The rewrite is the playlist's own: the next scan finds nothing changed.
-    EXPECT_TRUE(h.Scan().empty());
-    EXPECT_EQ(playlist, h.CfId("Melvane Playlists/Road.m3u"));
+        clock.Advance((Playlist::kRestSeconds + 10) * 1000);
+        h.Scanner().RewriteRestedPlaylists();
+        EXPECT_EQ("#EXTM3U\r\n#MVNAME:Road\r\n#MVINF:77\r\n#EXTINF:100,song\r\n" + h.music + "/song.mp3\r\n" +
+                      added,
+                  testsupport::ReadFileText(road));
+
+        // The rewrite is the playlist's own: the next scan finds nothing
+        // changed, unless the file was read again meanwhile.
+        EXPECT_EQ(changedMeanwhile ? 1u : 0u, h.Scan().size());
+        EXPECT_EQ(playlist, h.CfId("Melvane Playlists/Road.m3u"));
+        const auto* read = static_cast<const Playlist*>(h.Scanner().FindFileByCfId(playlist));
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(h.Path("song.mp3"), read->GetEntries().at(0).GetPath());
+    }
 }
 
 TEST(FileScannerSingleTest, ASingleFileBeforeTheFirstScanKeepsItsStoredRow) {

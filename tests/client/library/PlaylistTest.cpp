@@ -4,13 +4,17 @@
 #include "include/fs/PathUtil.h"
 #include "include/io/Buf.h"
 #include "include/text/Utf8.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/UniqueFd.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/DeathTestDir.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/testserver/MessageCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -18,8 +22,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -27,6 +33,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kListPath[] = L"/pl/x.m3u";
+// How far ahead of the files written so far a clock is for them to be at
+// rest, with time to spare for a slow run.
+constexpr int64_t kRestedMillis = (Playlist::kRestSeconds + 10) * 1000;
 
 // "path|song id|seconds|title" of each entry.
 std::vector<std::string> Describe(const Playlist& playlist) {
@@ -52,6 +61,14 @@ std::string SongIdLines(int count) {
     return text;
 }
 
+// `bytes` bytes of blank lines, none longer than the reader takes.
+std::string BlankLines(size_t bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes; ++i)
+        text += i % Playlist::kMaxLineBytes == Playlist::kMaxLineBytes - 1 ? '\n' : ' ';
+    return text;
+}
+
 // The names in a folder.
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
@@ -68,6 +85,7 @@ int FillUnderSizeLimit(const std::string& dir) {
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     CapturedLog log;
+    ManualClock clock(SystemWallMillis() + kRestedMillis);
     Playlist playlist;
     if (!playlist.LoadPlaylist(Utf8ToWide(dir), L"p.m3u") || !playlist.CanRewrite())
         return 2;
@@ -75,6 +93,20 @@ int FillUnderSizeLimit(const std::string& dir) {
         return 3;
     return log.Contains("(ERR): Could not rewrite playlist") ? 0 : 4;
 }
+
+// A playlist whose file another program saves just after a rewrite read it.
+class SavedAfterRead final : public Playlist {
+  public:
+    std::function<void()> save;
+
+  protected:
+    int ReadForRewrite(std::string& text, bool& whole, struct stat& record) override {
+        const int error = Playlist::ReadForRewrite(text, whole, record);
+        if (save)
+            std::exchange(save, nullptr)();
+        return error;
+    }
+};
 
 // A scanner whose lookups a test fills; it records the waiting song ids.
 class LookupScanner final : public FileScanner {
@@ -433,8 +465,10 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         std::string later = "";
         // The file after the rewrite, when it holds more than song 700.
         std::string rewritten = "";
+        std::wstring songPath = L"/m/seven.mp3";
     };
     const std::string seven = Lines({"#MVINF:700", "#EXTINF:42,seven", "/m/seven.mp3"});
+    const std::string waiting = Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"});
     const std::vector<Case> cases = {
         {"our own file", Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), "Road"},
         {"no name line", Lines({"#EXTM3U", "", "#MVINF:700", "#EXTINF:0,"}), nullptr},
@@ -481,8 +515,16 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         {"a line added since that this program does not write",
          Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:0,"}), nullptr, L"seven",
          Lines({"#EXTGENRE:Jazz"})},
+        // Written without its path, the entry would take the track after it
+        // for its own.
+        {"a song path holding a line feed",
+         Lines({"#EXTM3U", "#MVNAME:Road", "#MVINF:700", "#EXTINF:10,Gone", "/m/gone.mp3", "/m/halo.mp3"}),
+         nullptr, L"seven", "", "", L"/m/line\nfeed.mp3"},
+        {"a rewrite past what is read of a file",
+         waiting + BlankLines(Playlist::kMaxFileBytes - waiting.size()), nullptr},
     };
     CapturedLog log;
+    ManualClock clock(SystemWallMillis() + kRestedMillis);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -497,11 +539,11 @@ TEST(PlaylistTest, ArrivingSongRewritesOnlyWholeFilesOfOurOwn) {
         if (!c.later.empty())
             WriteFileText(dir.File("p.m3u"), before);
 
-        EXPECT_EQ(1, playlist.FillEntriesForSong(700, L"/m/seven.mp3", c.songTitle, 42));
+        EXPECT_EQ(1, playlist.FillEntriesForSong(700, c.songPath, c.songTitle, 42));
         auto entry = std::find_if(playlist.GetEntries().begin(), playlist.GetEntries().end(),
                                   [](const PlaylistEntry& e) { return e.GetSongId() == 700; });
         ASSERT_NE(playlist.GetEntries().end(), entry);
-        EXPECT_EQ(L"/m/seven.mp3", entry->GetPath());
+        EXPECT_EQ(c.songPath, entry->GetPath());
         EXPECT_TRUE(entry->GetExists());
         const std::string after = ReadFileText(dir.File("p.m3u"));
         if (!c.rewritten.empty()) {
@@ -529,6 +571,85 @@ TEST(PlaylistTest, AFailedRewriteLeavesTheFileAsItWas) {
     EXPECT_EXIT(std::_Exit(FillUnderSizeLimit(dir.Path())), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(text, ReadFileText(dir.File("p.m3u")));
     EXPECT_EQ(std::set<std::string>{"p.m3u"}, Names(dir.Path()));
+}
+
+TEST(PlaylistTest, ARewriteWaitsForTheFileToRestAndKeepsWhatAnotherProgramSaved) {
+    const std::string head = Lines({"#EXTM3U", "#MVNAME:Road"});
+    const std::string waiting = head + Lines({"#MVINF:700", "#EXTINF:0,"});
+    const std::string seven = Lines({"#MVINF:700", "#EXTINF:42,seven", "/m/seven.mp3"});
+    const ArrivedSong song{700, L"/m/seven.mp3", L"seven", 42};
+    CapturedLog log;
+
+    // Another program saves the file in place and pauses halfway through a
+    // path line when the song arrives: the rewrite waits until the file has
+    // been at rest for a while, and then holds all that program wrote.
+    {
+        ManualClock clock(SystemWallMillis());
+        TempDir dir;
+        const std::string file = dir.File("p.m3u");
+        WriteFileText(file, waiting);
+        Playlist playlist;
+        ASSERT_TRUE(playlist.LoadPlaylist(dir.WPath(), L"p.m3u"));
+        std::string tracks;
+        for (int i = 1; i <= 60; ++i)
+            tracks +=
+                Lines({"#EXTINF:1,Track " + std::to_string(i), "/m/file-" + std::to_string(i) + ".mp3"});
+        const std::string saved = waiting + tracks;
+        const size_t half = saved.find("/m/file-", saved.size() / 2) + 5;
+        const platform::UniqueFd fd(platform::OpenCloexec(file, O_WRONLY | O_TRUNC));
+        ASSERT_TRUE(fd.IsValid());
+        ASSERT_TRUE(platform::WriteAll(fd.Get(), saved.data(), half));
+        bool later = false;
+        EXPECT_EQ(1, playlist.FillEntriesForSong(song.songId, song.path, song.title, song.seconds, &later));
+        EXPECT_TRUE(later);
+        ASSERT_TRUE(platform::WriteAll(fd.Get(), saved.data() + half, saved.size() - half));
+        clock.Advance(1000);
+        EXPECT_EQ(Playlist::RW_LATER, playlist.RewriteForSongs({song}));
+        EXPECT_EQ(saved, ReadFileText(file));
+        clock.Advance(kRestedMillis);
+        EXPECT_EQ(Playlist::RW_DONE, playlist.RewriteForSongs({song}));
+        EXPECT_EQ(head + seven + tracks, ReadFileText(file));
+        Playlist back;
+        ASSERT_TRUE(back.LoadPlaylist(dir.WPath(), L"p.m3u"));
+        EXPECT_EQ(61u, back.GetEntries().size());
+    }
+
+    // A save that lands between the rewrite's read and its rename is kept;
+    // the rewrite is made again on what it saved, or not at all on a file
+    // that went.
+    const std::string old = Lines({"#EXTINF:5,Old", "/m/old.mp3"});
+    const std::string now = Lines({"#EXTINF:5,New", "/m/new.mp3"});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> save;
+        std::string after; // empty: no file
+    };
+    const std::vector<Case> cases = {
+        {"in place, the same size", [&](const std::string& file) { WriteFileText(file, waiting + now); },
+         head + seven + now},
+        {"renamed onto it", [&](const std::string& file) { ReplaceFileText(file, waiting + now); },
+         head + seven + now},
+        {"removed", [](const std::string& file) { fs::remove(file); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock(SystemWallMillis() + kRestedMillis);
+        TempDir dir;
+        const std::string file = dir.File("p.m3u");
+        WriteFileText(file, waiting + old);
+        SavedAfterRead playlist;
+        ASSERT_TRUE(playlist.LoadPlaylist(dir.WPath(), L"p.m3u"));
+        playlist.save = [&] { c.save(file); };
+        bool later = false;
+        EXPECT_EQ(1, playlist.FillEntriesForSong(song.songId, song.path, song.title, song.seconds, &later));
+        EXPECT_TRUE(later);
+        EXPECT_EQ(c.after.empty() ? "" : waiting + now, ReadFileText(file));
+        EXPECT_EQ(Playlist::RW_DONE, playlist.RewriteForSongs({song}));
+        EXPECT_EQ(c.after, ReadFileText(file));
+        EXPECT_EQ(!c.after.empty(), fs::exists(file));
+        EXPECT_EQ(c.after.empty() ? std::set<std::string>{} : std::set<std::string>{"p.m3u"},
+                  Names(dir.Path()));
+    }
 }
 
 TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
@@ -573,6 +694,26 @@ TEST(PlaylistTest, EntriesResolveMatchAndWaitThroughTheScanner) {
     found.UnregisterEntries(scanner);
     sent.UnregisterEntries(scanner);
     EXPECT_TRUE(scanner.waiting.empty());
+
+    // Only a track that is surely not there waits for its song: one that
+    // cannot be stated (a loop of links here; no permission, an I/O error or
+    // a dead mount alike) is the user's, and no file of its song replaces it.
+    CapturedLog log;
+    ManualClock clock(SystemWallMillis() + kRestedMillis);
+    TempDir dir;
+    fs::create_symlink("loop", dir.File("loop"));
+    WriteFileText(dir.File("here.mp3"), "x");
+    const std::string text = Lines({"#EXTM3U", "#MVNAME:Held", "#MVINF:81", dir.File("here.mp3"), "#MVINF:82",
+                                    dir.File("gone.mp3"), "#MVINF:83", dir.File("loop/held.mp3")});
+    WriteFileText(dir.File("held.m3u"), text);
+    Playlist held;
+    ASSERT_TRUE(held.LoadPlaylist(dir.WPath(), L"held.m3u"));
+    ASSERT_TRUE(held.CanRewrite());
+    held.RegisterWaitingEntries(scanner);
+    EXPECT_EQ((std::set<uint32_t>{82}), scanner.waiting);
+    EXPECT_EQ(0, held.FillEntriesForSong(83, L"/m/other.mp3", L"other", 1));
+    EXPECT_EQ(text, ReadFileText(dir.File("held.m3u")));
+    EXPECT_TRUE(log.Contains("Could not stat track " + dir.File("loop/held.mp3")));
 }
 
 TEST(PlaylistTest, SaveMessagesThatOverstateTheirCountsKeepNothing) {
