@@ -81,9 +81,10 @@ class Playlist : public SharedFile {
     // The title of a file without a "#MVNAME:" line.
     static constexpr wchar_t kUnknownTitle[] = L"Unknown Playlist";
     static constexpr wchar_t kExtension[] = L".m3u";
-    // A rewrite waits until the file's last change is this old: another
-    // program may be writing it in place, and what it writes after the
-    // rename would go to a file that no longer has the name.
+    // A rewrite waits until the file's last change is this old, or until it
+    // has been seen unchanged this long: another program may be writing it
+    // in place, and what it writes after the rename would go to a file that
+    // no longer has the name.
     static constexpr int64_t kRestSeconds = 4;
 
     // What became of a rewrite.
@@ -168,8 +169,8 @@ class Playlist : public SharedFile {
     int FillEntriesForSong(uint32_t songId, const std::wstring& path, const std::wstring& title,
                            int32_t seconds, bool* rewriteLater = nullptr);
     // Rewrites the file as it is now (RewriteText for each song in turn),
-    // once its last change is kRestSeconds old by the clock in force, and
-    // only if it is still the file that was read when the rename comes.
+    // once it is at rest (AtRest), and only if it is still the file that was
+    // read when the rename comes.
     RewriteResult RewriteForSongs(const std::vector<ArrivedSong>& songs);
     // `text`, read by LoadFromText into this playlist, as a rewrite for the
     // file of `songId` writes it: the entries waiting for the song are filled
@@ -221,6 +222,11 @@ class Playlist : public SharedFile {
     // Every line M3uText writes fits the reader's limit, so a rewrite reads
     // back whole.
     bool RewriteFitsReader() const;
+    // The file that `record` describes may be rewritten: its last change is
+    // kRestSeconds old by the clock in force, or, where its times run ahead
+    // of that clock (another machine's share, a time set by hand), earlier
+    // looks have seen it unchanged for kRestSeconds.
+    bool AtRest(const struct stat& record);
     // Fills the entries waiting for `songId`; the indexes of those filled.
     std::vector<size_t> FillWaitingEntries(uint32_t songId, const std::wstring& path,
                                            const std::wstring& title, int32_t seconds);
@@ -232,4 +238,8 @@ class Playlist : public SharedFile {
     bool m_flag = false;
     bool m_canRewrite = false;
     int m_readError = 0;
+    // The file as a rewrite last found it not at rest, and when (monotonic
+    // seconds; -1 before the first).
+    struct stat m_restRecord {};
+    int64_t m_restSeenAt = -1;
 };

@@ -356,16 +356,22 @@ bool NoLaterThan(const struct timespec& time, int64_t millis) {
     return time.tv_sec < seconds || (time.tv_sec == seconds && time.tv_nsec <= rest * 1000000);
 }
 
-// The file's last change, of its bytes or of its record (a writer that sets
-// the modification time back still changes the other), is at least
-// Playlist::kRestSeconds old by the clock in force; a change ahead of the
-// clock may be going on now.
-bool AtRest(const struct stat& record) {
-    const int64_t restFrom = platform::GetClock().WallMillis() - Playlist::kRestSeconds * 1000;
-    return NoLaterThan(record.st_mtim, restFrom) && NoLaterThan(record.st_ctim, restFrom);
-}
-
 } // namespace
+
+bool Playlist::AtRest(const struct stat& record) {
+    // Both the change of its bytes and that of its record: a writer that
+    // sets the modification time back still changes the other.
+    const int64_t restFrom = platform::GetClock().WallMillis() - kRestSeconds * 1000;
+    if (NoLaterThan(record.st_mtim, restFrom) && NoLaterThan(record.st_ctim, restFrom))
+        return true;
+    const int64_t now = platform::MonotonicSeconds();
+    if (m_restSeenAt < 0 || !platform::IsSameFileState(record, m_restRecord)) {
+        m_restRecord = record;
+        m_restSeenAt = now;
+        return false;
+    }
+    return now - m_restSeenAt >= kRestSeconds;
+}
 
 bool Playlist::LoadPlaylist(const std::wstring& dirName, const std::wstring& fileName) {
     const std::wstring path = PathJoin(dirName, fileName);

@@ -99,13 +99,20 @@ bool SameTime(const struct timespec& a, const struct timespec& b) noexcept {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+} // namespace
+
+bool IsSameFileState(const struct stat& a, const struct stat& b) noexcept {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+}
+
+namespace {
+
 // Nothing has replaced, written or changed the file at `path` since `record`
 // was taken of it; a name that is gone is no longer that file either.
 bool IsSameFileAsRecorded(const std::string& path, const struct stat& record) noexcept {
     struct stat now {};
-    return lstat(path.c_str(), &now) == 0 && now.st_dev == record.st_dev && now.st_ino == record.st_ino &&
-           now.st_size == record.st_size && SameTime(now.st_mtim, record.st_mtim) &&
-           SameTime(now.st_ctim, record.st_ctim);
+    return lstat(path.c_str(), &now) == 0 && IsSameFileState(now, record);
 }
 
 // The permissions a replaced file keeps, or -1 for a name that is free; false

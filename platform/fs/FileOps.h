@@ -67,6 +67,10 @@ enum WriteReplaceMode {
 int WriteFileReplacing(const std::string& path, const std::string& data, WriteReplaceMode how, int mode,
                        const struct stat* unchanged = nullptr) noexcept;
 
+// Two records of one path name the same file with the same bytes: device,
+// inode, size, modification and change time.
+bool IsSameFileState(const struct stat& a, const struct stat& b) noexcept;
+
 // Whether the file name `name` is one of the hidden names beside a target
 // that the writes and copies here use while they are in progress.
 bool IsHiddenSiblingName(const std::string& name) noexcept;

@@ -614,6 +614,25 @@ TEST(PlaylistTest, ARewriteWaitsForTheFileToRestAndKeepsWhatAnotherProgramSaved)
         EXPECT_EQ(61u, back.GetEntries().size());
     }
 
+    // A file whose times run ahead of the clock (another machine's share) is
+    // at rest once it has been seen unchanged for the rest time.
+    {
+        ManualClock clock(SystemWallMillis() - 3600 * 1000);
+        TempDir dir;
+        const std::string file = dir.File("p.m3u");
+        WriteFileText(file, waiting);
+        Playlist playlist;
+        ASSERT_TRUE(playlist.LoadPlaylist(dir.WPath(), L"p.m3u"));
+        bool later = false;
+        EXPECT_EQ(1, playlist.FillEntriesForSong(song.songId, song.path, song.title, song.seconds, &later));
+        EXPECT_TRUE(later);
+        clock.Advance(1000);
+        EXPECT_EQ(Playlist::RW_LATER, playlist.RewriteForSongs({song}));
+        clock.Advance(kRestedMillis);
+        EXPECT_EQ(Playlist::RW_DONE, playlist.RewriteForSongs({song}));
+        EXPECT_EQ(head + seven, ReadFileText(file));
+    }
+
     // A save that lands between the rewrite's read and its rename is kept;
     // the rewrite is made again on what it saved, or not at all on a file
     // that went.
