@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-// Reads `count` bytes at `position` into `out`; false when fewer are there.
+// Reads `count` bytes at `position` into `out`; false when fewer are there
+// or the read fails (FileByteReader's and FileView's failures are noted for
+// a FailedReadWatch).
 using ByteReader = std::function<bool(uint64_t position, unsigned char* out, size_t count)>;
 
 // A reader of an open file; it moves the file position.

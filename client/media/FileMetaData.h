@@ -84,6 +84,11 @@ class FileMetaData {
     // type. `fd` is left open.
     [[nodiscard]] bool ReadQuickInfo(int fd);
     [[nodiscard]] bool ReadAudioRegion(int fd);
+    // The errno value of a read of the file (or of the stat of the one given
+    // open) that failed in the last of the four above; 0 when none did. A
+    // false result with an error here says that the file could not be read,
+    // not that it is no usable song: any read that fails makes it false.
+    int GetReadError() const { return m_readError; }
     // ReadQuickInfo, then the fingerprint when asked for: in this process, or
     // through the fingerprint child.
     [[nodiscard]] bool ComputeMetadataAndPrint(bool wantPrint, bool inProcess);
@@ -156,13 +161,18 @@ class FileMetaData {
     uint16_t ctn = 0;
 
   private:
+    // What GetReadError gives.
+    int m_readError = 0;
+
     // utf8Path from the two names once both are set.
     void UpdateUtf8Path();
     // Empties what a format analysis fills from tags, before it runs.
     void ClearTags();
     // ReadQuickInfo, or with `whole` false ReadAudioRegion; of `fd`, or of
-    // the path opened here when it is -1.
+    // the path opened here when it is -1. ReadRecord does the reading, and
+    // Read fails it when a read failed on the way.
     [[nodiscard]] bool Read(bool whole, int fd);
+    [[nodiscard]] bool ReadRecord(bool whole, int fd);
     // Format analysis, called by Read with the open file, which every reader
     // reads; an MP3 file's tag texts and cover art only when `whole`.
     [[nodiscard]] bool AnalyzeMp3(int fd, const std::wstring& path, bool whole);

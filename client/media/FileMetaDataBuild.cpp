@@ -4,6 +4,7 @@
 #include "client/media/PrintSource.h"
 
 #include "include/crash/CrashReport.h"
+#include "include/fs/FailedReads.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
@@ -42,6 +43,20 @@ bool FileMetaData::ReadAudioRegion(int fd) {
 }
 
 bool FileMetaData::Read(bool whole, int givenFd) {
+    m_readError = 0;
+    const FailedReadWatch watch;
+    const bool read = ReadRecord(whole, givenFd);
+    if (watch.Error() == 0)
+        return read;
+    // A reader took the failure for the end of the file or for bytes that do
+    // not parse, and what it found from there on may be wrong as well.
+    m_readError = watch.Error();
+    MVLOG(LOG_ERR, "A read of %ls failed, errno %i; its content is unknown", GetFullPath().c_str(),
+          m_readError);
+    return false;
+}
+
+bool FileMetaData::ReadRecord(bool whole, int givenFd) {
     const std::wstring path = GetFullPath();
     if (path.empty()) {
         MVLOG(LOG_ERR, "Metadata record has no directory or file name; nothing to read");
@@ -60,6 +75,8 @@ bool FileMetaData::Read(bool whole, int givenFd) {
     }
     struct stat st {};
     if ((givenFd >= 0 ? fstat(givenFd, &st) : stat(utf8.c_str(), &st)) != 0) {
+        if (givenFd >= 0)
+            m_readError = errno;
         MVLOG(LOG_ERR, "Could not stat %ls when building metadata obj", path.c_str());
         return false;
     }

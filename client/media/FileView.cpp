@@ -1,5 +1,7 @@
 #include "client/media/FileView.h"
 
+#include "include/fs/FailedReads.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,11 @@
 
 FileView::FileView(int fd) : m_fd(fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1) {
     struct stat st {};
-    if (m_fd.IsValid() && fstat(m_fd.Get(), &st) == 0 && st.st_size > 0)
+    if (!m_fd.IsValid() || fstat(m_fd.Get(), &st) != 0) {
+        m_error = fd < 0 ? EBADF : errno;
+        return;
+    }
+    if (st.st_size > 0)
         m_fileSize = static_cast<uint64_t>(st.st_size);
 }
 
@@ -50,6 +56,8 @@ uint64_t FileView::Size() const noexcept {
 }
 
 int64_t FileView::ReadAt(uint64_t offset, void* out, size_t count) noexcept {
+    if (m_error != 0)
+        return FailRead(m_error);
     auto* to = static_cast<unsigned char*>(out);
     size_t done = 0;
     // The view alternates stretches of the file with the edits' bytes; each
@@ -88,6 +96,8 @@ int64_t FileView::ReadAt(uint64_t offset, void* out, size_t count) noexcept {
 }
 
 int64_t FileView::ReadFile(uint64_t offset, unsigned char* out, size_t count) const noexcept {
+    if (m_error != 0)
+        return FailRead(m_error);
     size_t done = 0;
     while (done < count && offset + done < m_fileSize) {
         const size_t piece =
@@ -96,10 +106,16 @@ int64_t FileView::ReadFile(uint64_t offset, unsigned char* out, size_t count) co
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return -1;
+            return FailRead(errno);
         if (got == 0)
             break;
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
+}
+
+int64_t FileView::FailRead(int error) noexcept {
+    NoteFailedFileRead(error);
+    errno = error;
+    return -1;
 }

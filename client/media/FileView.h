@@ -26,7 +26,8 @@ class FileView final : public platform::ReadSource {
   public:
     // Reads the file open as `fd` through a descriptor of its own, so the
     // view may outlive `fd`; by pread, so no file position moves. Without a
-    // descriptor (none left to have) every read fails.
+    // descriptor (none left to have) every read fails, as a read that fails
+    // does: -1 with errno set, noted for a FailedReadWatch.
     explicit FileView(int fd);
 
     // Applies `edit`: false, with nothing changed, for one that runs past the
@@ -44,8 +45,12 @@ class FileView final : public platform::ReadSource {
   private:
     // Reads the file itself; -1 on a failure.
     int64_t ReadFile(uint64_t offset, unsigned char* out, size_t count) const noexcept;
+    // A failed read: noted, errno set to `error`, -1.
+    static int64_t FailRead(int error) noexcept;
 
     platform::UniqueFd m_fd;
+    // Why the view has no file to read (no descriptor left); 0 when it has.
+    int m_error = 0;
     uint64_t m_fileSize = 0;
     // By offset, none overlapping.
     std::vector<ViewEdit> m_edits;

@@ -1,7 +1,8 @@
 // What an MP3 file's own bytes say before any tag library reads it: the
 // length of the ID3v2 tag at its start, whether an ID3v1 tag ends it, and
 // where the first MPEG audio frame lies. Each reads through the descriptor's
-// file position.
+// file position; a read that fails reads as no tag or no frame, which a
+// FailedReadWatch tells apart.
 #pragma once
 
 #include <cstdint>

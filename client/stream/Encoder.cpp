@@ -119,7 +119,7 @@ void Encoder::EndSeek(bool cutShort) {
         MVLOG(LOG_ERR, "Seek cut short by its read budget, going on from there");
     m_input.StopReadBudget();
     m_decoder.Flush();
-    NoteAudio();
+    m_noAudio.NoteAudio();
 }
 
 void Encoder::SkipPackets() {
@@ -219,8 +219,7 @@ void Encoder::Close() {
     m_packetHeld = false;
     m_skip = PacketSkip();
     m_decodeErrors = 0;
-    m_bytesAtAudio = 0;
-    m_packetsWithoutAudio = 0;
+    m_noAudio.NoteAudio();
     m_open = false;
     m_staging.Reset();
     std::vector<uint8_t>().swap(m_waiting);

@@ -11,6 +11,7 @@
 // rather than Open: the answer opens the encoder before it queues anything.
 #pragma once
 
+#include "client/media/NoAudioLimit.h"
 #include "client/stream/AudioRegion.h"
 #include "include/io/Buf.h"
 #include "platform/lib/ffmpeg/CodecContext.h"
@@ -61,10 +62,6 @@ class Encoder {
     static constexpr platform::ReadBudget kSkipPassShare{kFillReadBudget.bytes - kSkipReadSlack,
                                                          kFillReadBudget.ms,
                                                          kFillReadBudget.bytesBeforeMs - kSkipReadSlack};
-    // Once this much has been read without a decoded sample, the input
-    // counts as ended.
-    static constexpr int64_t kMaxBytesWithoutAudio = 4 << 20;
-    static constexpr int kMaxPacketsWithoutAudio = 2048;
 
     Encoder();
     ~Encoder();
@@ -122,10 +119,6 @@ class Encoder {
     void Step();
     // Drains the decoder into the encoder and marks the input's end.
     void EndInput();
-    // Audio came (or the input was positioned): the count of what was read
-    // without audio starts again.
-    void NoteAudio();
-    bool TooLongWithoutAudio() const;
     void DecodePacket(const AVPacket* packet);
     void OnDecodeError(int result);
     void ReceiveFrames();
@@ -170,9 +163,9 @@ class Encoder {
     PacketSkip m_skip;
     // Packets that failed to decode; only the first is logged.
     int m_decodeErrors = 0;
-    // The input's byte count when audio last came, and packets read since.
-    int64_t m_bytesAtAudio = 0;
-    int m_packetsWithoutAudio = 0;
+    // Once a decoded sample has not come for long, the input counts as
+    // ended; audio, an open and a seek start the count again.
+    NoAudioLimit m_noAudio{m_input};
     bool m_open = false;
     Buf m_staging;
     // Frames not yet moved to the output, from m_waitingRead on.

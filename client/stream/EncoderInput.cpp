@@ -72,7 +72,7 @@ bool Encoder::OpenInput(int fd, const std::wstring& path) {
         m_resampler = std::move(resampler);
         m_audioStream = static_cast<int>(i);
     }
-    NoteAudio();
+    m_noAudio.NoteAudio();
     return m_audioStream >= 0;
 }
 
@@ -84,9 +84,8 @@ void Encoder::Step() {
     // packets give no audio is read over many passes, never in one; or when
     // the Fill's reads are spent, the next Fill reading on.
     for (int packets = 0; m_waiting.empty() && packets < kPacketsPerStep; ++packets) {
-        if (TooLongWithoutAudio()) {
-            MVLOG(LOG_ERR, "No audio in %lli bytes and %i packets read, ending the stream",
-                  static_cast<long long>(m_input.BytesRead() - m_bytesAtAudio), m_packetsWithoutAudio);
+        if (m_noAudio.Reached()) {
+            m_noAudio.LogEnd();
             EndInput();
             return;
         }
@@ -98,7 +97,7 @@ void Encoder::Step() {
             return;
         }
         m_packetHeld = false;
-        ++m_packetsWithoutAudio;
+        m_noAudio.NotePacket();
         if (m_packet->stream_index != m_audioStream) {
             MVLOG(LOG_INFO, "Skipping packet from stream %i", m_packet->stream_index);
             m_packet.Unref();
@@ -125,16 +124,6 @@ void Encoder::EndInput() {
         EncodeStaged();
     vorbis_analysis_wrote(m_vorbis.Dsp(), 0);
     m_endReached = true;
-}
-
-void Encoder::NoteAudio() {
-    m_bytesAtAudio = m_input.BytesRead();
-    m_packetsWithoutAudio = 0;
-}
-
-bool Encoder::TooLongWithoutAudio() const {
-    return m_input.BytesRead() - m_bytesAtAudio > kMaxBytesWithoutAudio ||
-           m_packetsWithoutAudio > kMaxPacketsWithoutAudio;
 }
 
 void Encoder::DecodePacket(const AVPacket* packet) {
@@ -202,7 +191,7 @@ void Encoder::StageResampled(const uint8_t* const* input, int inFrames, bool dra
         }
         m_staging.CommitWrite(static_cast<int64_t>(got) * kBytesPerFrame);
         if (got > 0)
-            NoteAudio();
+            m_noAudio.NoteAudio();
         if (got < room)
             return;
         input = nullptr;

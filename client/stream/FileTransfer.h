@@ -179,7 +179,8 @@ class FileTransfer {
     enum ContentCheck {
         CONTENT_EXPECTED,
         CONTENT_DIFFERS,
-        // The file could not be opened: nothing is known of its content.
+        // The file could not be opened or read: nothing is known of its
+        // content.
         CONTENT_UNREAD,
     };
     // Whether the finished temporary file has the content the server named.

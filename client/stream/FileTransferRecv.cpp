@@ -203,6 +203,11 @@ FileTransfer::ContentCheck FileTransfer::CheckContent() {
     }
     uint64_t fileSetID = 0;
     if (!m_md.ReadQuickInfo(file.Get()) || !FileSetIdOfDigest(m_md.GetDigest(), fileSetID)) {
+        if (m_md.GetReadError() != 0) {
+            MVLOG(LOG_ERR, "Could not read the download %ls to check its content, errno %i",
+                  m_tempPath.c_str(), m_md.GetReadError());
+            return CONTENT_UNREAD;
+        }
         MVLOG(LOG_ERR, "Could not read the content of the download %ls", m_tempPath.c_str());
         return CONTENT_DIFFERS;
     }

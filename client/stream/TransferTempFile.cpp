@@ -4,6 +4,7 @@
 #include "client/media/Mp3Scan.h"
 #include "client/media/Mp4Boxes.h"
 #include "include/digest/Md5.h"
+#include "include/fs/FailedReads.h"
 #include "include/fs/FileCmds.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
@@ -82,12 +83,19 @@ bool ProbeTempFile(FileMetaData& md, ResumePoint& point) {
     uint64_t dataOffset = 0;
     uint64_t size = static_cast<uint64_t>(fileSize);
     bool usable = false;
+    // A read that fails is no answer: where the walk took it for the end or
+    // for bytes that do not parse, what the file holds is unknown.
+    const FailedReadWatch reads;
     if (md.GetEncType() == MP3 || md.GetEncType() == AAC) {
         usable = FindPartialDataOffset(fd.Get(), md.GetEncType(), size, dataOffset);
     } else if (md.ReadQuickInfo(fd.Get())) {
         dataOffset = md.GetDataOffset();
         size = md.size;
         usable = true;
+    }
+    if (reads.Error() != 0) {
+        MVLOG(LOG_ERR, "Could not read temp file %ls, errno %i; keeping it", tempPath.c_str(), reads.Error());
+        return false;
     }
     if (!usable) {
         MVLOG(LOG_ERR, "Could not load metadata from temp file %ls, deleting it", tempPath.c_str());

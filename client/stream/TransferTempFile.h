@@ -38,7 +38,8 @@ FileMetaData TempFileRecord(const std::wstring& tempPath, const std::wstring& de
 // Looks at what an earlier try left in the record's file, into `point`: the
 // tag region must be there whole. A file that was read and does not read as
 // its type is deleted, and the download starts afresh. False (logged) when
-// the file is there but cannot be opened: it is kept for a later try.
+// the file is there but cannot be opened or read: it is kept for a later
+// try.
 [[nodiscard]] bool ProbeTempFile(FileMetaData& record, ResumePoint& point);
 
 // Opens the temporary file for writing at `startPos` (0600, never through a

@@ -1,5 +1,6 @@
 #include "include/fs/FileCmds.h"
 
+#include "include/fs/FailedReads.h"
 #include "include/log/Logger.h"
 #include "include/text/Utf8.h"
 #include "platform/fs/FileOps.h"
@@ -163,6 +164,7 @@ long ReadFully(int fd, void* buffer, long n) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            NoteFailedFileRead(errno);
             return static_cast<long>(got);
         }
         if (got == 0)

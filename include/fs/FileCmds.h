@@ -28,7 +28,7 @@ int openFileRead(const std::wstring& path, int64_t startFilePos);
 int openFileWrite(const std::wstring& path, int64_t startFilePos);
 
 // Reads until `n` bytes are in, the end of the file, or an error (its negative
-// result is returned).
+// result is returned, and the failure noted for a FailedReadWatch).
 long ReadFully(int fd, void* buffer, long n);
 
 // A malloc'd copy; free it with free().

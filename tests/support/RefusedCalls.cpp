@@ -4,8 +4,11 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace testsupport {
 namespace {
@@ -43,6 +46,10 @@ std::vector<sock_filter> FilterOf(const std::vector<RefusedCall>& refused) {
 }
 
 } // namespace
+
+std::vector<RefusedCall> FailingFileReads() {
+    return {{SYS_read, EIO}, {SYS_pread64, EIO}};
+}
 
 int RunRefusing(const std::vector<RefusedCall>& refused, const std::function<int()>& work) {
     std::vector<sock_filter> filter = FilterOf(refused);

@@ -20,6 +20,10 @@ struct RefusedCall {
     uint32_t value = 0;
 };
 
+// Every read of a file fails with EIO, as on a failing disk (read and pread;
+// sockets receive through recvfrom and go on).
+std::vector<RefusedCall> FailingFileReads();
+
 // The child's status when the filter could not be set.
 constexpr int kNoCallFilter = 255;
 

@@ -3,6 +3,7 @@
 #include "client/media/FileMetaData.h"
 #include "client/media/Mp3TagFile.h"
 #include "client/media/Mp4TagFile.h"
+#include "client/media/NoAudioLimit.h"
 #include "client/media/SongInput.h"
 #include "client/media/print/PrintKeys.h"
 #include "client/media/print/PrintSignal.h"
@@ -66,7 +67,7 @@ FingerPrinter2::FingerPrinter2(const std::wstring& path)
     m_printSecs = m_songSecs;
     if (!OpenInput())
         return;
-    if (m_input.FindStreamInfo() < 0) {
+    if (NoAudioLimit(m_input).FindStreamInfo() < 0) {
         MVLOG(LOG_ERR, "av_find_stream_info failed for %s", m_utf8Path.c_str());
         return;
     }

@@ -3,6 +3,7 @@
 // frame, decode, and resample to mono 11,025 Hz 16-bit.
 #include "client/media/print/FingerPrinter2.h"
 
+#include "client/media/NoAudioLimit.h"
 #include "client/media/print/PrintSignal.h"
 #include "include/log/Logger.h"
 #include "platform/lib/ffmpeg/Frame.h"
@@ -90,7 +91,10 @@ bool FingerPrinter2::DecodePackets(int16_t* buffer, size_t capacity, size_t& don
 
     int errors = 0;
     bool decodedAny = false;
-    while (capacity > 0 && m_input.ReadPacket(packet.Get()) >= 0) {
+    // A stretch without audio ends the input, as the transcoder's does: the
+    // print is made of the audio before it.
+    NoAudioLimit noAudio(m_input);
+    while (capacity > 0 && noAudio.ReadPacket(packet.Get()) >= 0) {
         if (packet->stream_index != m_streamIndex) {
             MVLOG(LOG_INFO, "Skipping packet from stream %i", packet->stream_index);
             packet.Unref();
@@ -108,6 +112,8 @@ bool FingerPrinter2::DecodePackets(int16_t* buffer, size_t capacity, size_t& don
                       m_utf8Path.c_str());
                 return false;
             }
+            // Audio passed over on the way to the print's start.
+            noAudio.NoteAudio();
             offsetUS -= packetUS;
             packet.Unref();
             continue;
@@ -126,6 +132,7 @@ bool FingerPrinter2::DecodePackets(int16_t* buffer, size_t capacity, size_t& don
             if (result < 0)
                 break;
             produced = true;
+            noAudio.NoteAudio();
             const size_t before = done;
             const bool taken = TakeFrame(*frame.Get(), offsetUS, buffer, capacity, done);
             frame.Unref();

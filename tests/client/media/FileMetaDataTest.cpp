@@ -3,6 +3,8 @@
 #include "platform/fs/FileOps.h"
 #include "platform/fs/UniqueFd.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/DescriptorShortage.h"
+#include "tests/support/RefusedCalls.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/media/M4aFixture.h"
 #include "tests/support/media/Mp3Fixture.h"
@@ -226,7 +228,9 @@ TEST(FileMetaDataTest, ANameIsReadWhenItsUtf8NamesTheFile) {
 
 // A file handed over open, as the song server hands over the one it checked,
 // is read for its region, its digest and its picture, never what its name
-// holds by now.
+// holds by now. A reading of it during which a read fails says so, whatever
+// the readers made of the failure: with no descriptor left for the readers'
+// own look at it, or with reads that fail (in a child).
 TEST(FileMetaDataTest, AnOpenFileIsReadWhateverItsNameHoldsByNow) {
     TempDir dir;
     const size_t pictureBytes = 300;
@@ -255,5 +259,17 @@ TEST(FileMetaDataTest, AnOpenFileIsReadWhateverItsNameHoldsByNow) {
         std::string mimeType;
         ASSERT_TRUE(whole.GetCoverArt(file.Get(), picture, mimeType));
         EXPECT_EQ(testsupport::FixturePicture(pictureBytes), std::string(picture.begin(), picture.end()));
+        EXPECT_EQ(0, whole.GetReadError());
+
+        const auto readError = [&] {
+            FileMetaData unread(dir.WPath(), wideName);
+            return unread.ReadQuickInfo(file.Get()) ? -1 : unread.GetReadError();
+        };
+        {
+            testsupport::DescriptorShortage shortage;
+            shortage.Engage();
+            EXPECT_EQ(EMFILE, readError());
+        }
+        EXPECT_EQ(EIO, testsupport::RunRefusing(testsupport::FailingFileReads(), readError));
     }
 }

@@ -1,6 +1,7 @@
 #include "client/stream/Encoder.h"
 
 #include "client/media/FileMetaData.h"
+#include "client/media/NoAudioLimit.h"
 #include "include/io/Buf.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/UniqueFd.h"
@@ -440,8 +441,8 @@ TEST(EncoderTest, AStretchWithoutAudioIsReadABoundedShareAPassAndEndsTheStream) 
         EXPECT_LE(mostRead, c.mostPerFill);
         EXPECT_LE(encoder.BytesRead() - openRead, c.mostInAll);
         // The stretch is cut short within one Fill of the bound.
-        EXPECT_LE(encoder.BytesRead(), c.audioBytes + seekRead + Encoder::kMaxBytesWithoutAudio +
-                                           2 * Encoder::kFillReadBudget.bytes);
+        EXPECT_LE(encoder.BytesRead(),
+                  c.audioBytes + seekRead + NoAudioLimit::kMaxBytes + 2 * Encoder::kFillReadBudget.bytes);
         const ReadBack back = ReadWhole(body, FileSize(dir.File(c.file)));
         EXPECT_GE(Seconds(back.audio), c.leastSeconds);
         EXPECT_LE(Seconds(back.audio), c.mostSeconds);

@@ -7,6 +7,7 @@
 #include "client/stream/TransferTempFile.h"
 #include "include/fs/PathUtil.h"
 #include "tests/support/DescriptorShortage.h"
+#include "tests/support/RefusedCalls.h"
 #include "tests/support/media/M4aFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFrames = 100;
+
+// What keeps a file from being read: no descriptor left, or reads that fail
+// (in a child process).
+enum Unreadable { READABLE, NO_DESCRIPTORS, READS_FAIL };
 
 class FileTransferTest : public ::testing::Test {
   protected:
@@ -178,8 +183,8 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
         std::string name;
         std::optional<size_t> leftBytes; // of the file, in the temporary file
         std::vector<std::tuple<uint32_t, uint32_t, int64_t, int64_t>> requests; // type, mesgLen, start, count
-        // A try before, with no descriptor left, could not open the file.
-        bool triedWithoutDescriptors = false;
+        // A try before could not open or read the file.
+        Unreadable triedBefore = READABLE;
     };
     const std::vector<Case> cases = {
         {"new", file, "song.mp3", std::nullopt, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
@@ -189,7 +194,13 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
          "song.mp3",
          kFixtureTagBytes + 5000,
          {{3, 22 + 16, 5000, -1}},
-         true},
+         NO_DESCRIPTORS},
+        {"audio there, a try before whose reads failed",
+         file,
+         "song.mp3",
+         kFixtureTagBytes + 5000,
+         {{3, 22 + 16, 5000, -1}},
+         READS_FAIL},
         // Part of the tag region only: the file goes, the download starts afresh.
         {"part of the tag", file, "song.mp3", 1000, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
         {"new m4a", m4aLast, "song.m4a", std::nullopt, {{1, 22, 0, 0}, {3, 22 + 16, 0, -1}}},
@@ -202,6 +213,12 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
         // A cut one resumes where its media data stop, the movie box first or last.
         {"cut m4a", m4aFirst, "song.m4a", DataStart(m4aFirst) + 500, {{3, 22 + 16, 500, -1}}},
         {"cut m4a, movie last", m4aLast, "song.m4a", DataStart(m4aLast) + 500, {{3, 22 + 16, 500, -1}}},
+        {"cut m4a, a try before whose reads failed",
+         m4aFirst,
+         "song.m4a",
+         DataStart(m4aFirst) + 500,
+         {{3, 22 + 16, 500, -1}},
+         READS_FAIL},
         {"m4a cut in its movie box",
          m4aFirst,
          "song.m4a",
@@ -216,14 +233,19 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
             fs::create_directories(h.dir.File("cache/Melvane/tmp"));
             WriteFileText(h.TempFile(id), c.file.substr(0, *c.leftBytes));
         }
-        if (c.triedWithoutDescriptors) {
-            FileTransfer before(&h.ui);
+        if (c.triedBefore != READABLE) {
             const TransferStart start =
                 h.Download("", c.name, id, static_cast<uint32_t>(c.file.size()), TransferHarness::FreePort());
-            DescriptorShortage shortage;
-            shortage.Engage();
-            const int started = before.StartActive(start);
-            shortage.Release();
+            const auto tryBefore = [&] {
+                FileTransfer before(&h.ui);
+                DescriptorShortage shortage;
+                if (c.triedBefore == NO_DESCRIPTORS)
+                    shortage.Engage();
+                return before.StartActive(start);
+            };
+            const int started =
+                c.triedBefore == READS_FAIL ? RunRefusing(FailingFileReads(), tryBefore) : tryBefore();
+            ASSERT_NE(kNoCallFilter, started) << "no seccomp filter here";
             EXPECT_EQ(TS_OPEN_FAILED, started);
         }
         PeerDownload download(h, h.Download("", c.name, id, static_cast<uint32_t>(c.file.size())), c.file,
@@ -239,8 +261,9 @@ TEST_F(FileTransferTest, ADownloadAsksForWhatItsTemporaryFileLacks) {
     }
 }
 
-// One whose content cannot be read back (no descriptor left) is neither:
-// it stays for a later try, and the transfer ends with a read error.
+// One whose content cannot be read back (no descriptor left, reads that
+// fail) is neither: it stays for a later try, and the transfer ends with a
+// read error.
 TEST_F(FileTransferTest, ADownloadThatDiffersIsDeletedAndReportedOneUnreadIsKept) {
     SetHelperPath(Utf8ToWide(MELVANE_FAKE_HELPER));
     TempDir reportDir;
@@ -251,28 +274,36 @@ TEST_F(FileTransferTest, ADownloadThatDiffersIsDeletedAndReportedOneUnreadIsKept
         int64_t countDelta;
         bool wrongDigest;
         uint64_t serverFileSetId;
-        bool noDescriptors;
+        Unreadable unreadable;
         int code;
         std::vector<std::string> left;
     };
-    for (const Case& c : {Case{"count", 1, false, fileSetID, false, TS_HASH_DIFF, {}},
-                          Case{"digest", 0, true, fileSetID, false, TS_HASH_DIFF, {}},
-                          Case{"content", 0, false, fileSetID + 1, false, TS_HASH_DIFF, {}},
-                          Case{"no descriptors", 0, false, fileSetID, true, TS_READ_ERROR, kept}}) {
+    // The child of the failing reads is forked first, while no report is
+    // being sent in the background.
+    for (const Case& c : {Case{"reads fail", 0, false, fileSetID, READS_FAIL, TS_READ_ERROR, kept},
+                          Case{"count", 1, false, fileSetID, READABLE, TS_HASH_DIFF, {}},
+                          Case{"digest", 0, true, fileSetID, READABLE, TS_HASH_DIFF, {}},
+                          Case{"content", 0, false, fileSetID + 1, READABLE, TS_HASH_DIFF, {}},
+                          Case{"no descriptors", 0, false, fileSetID, NO_DESCRIPTORS, TS_READ_ERROR, kept}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(h.dir.File("cache"));
-        DescriptorShortage shortage;
-        PeerDownload download(h, h.Download("", "song.mp3", c.serverFileSetId, size), file);
-        download.sender.dataCountDelta = c.countDelta;
-        download.sender.wrongDataDigest = c.wrongDigest;
-        // Once the peer is connected, nothing but the check opens a file.
-        ASSERT_TRUE(h.RunToEnd(download.transfer, [&] {
-            download.Step()();
-            if (c.noDescriptors && download.peer.IsConnected() && !shortage.IsEngaged())
-                shortage.Engage();
-        }));
-        shortage.Release();
-        EXPECT_EQ(c.code, download.transfer.GetResult());
+        const auto run = [&] {
+            DescriptorShortage shortage;
+            PeerDownload download(h, h.Download("", "song.mp3", c.serverFileSetId, size), file);
+            download.sender.dataCountDelta = c.countDelta;
+            download.sender.wrongDataDigest = c.wrongDigest;
+            // Once the peer is connected, nothing but the check opens a file.
+            const bool ended = h.RunToEnd(download.transfer, [&] {
+                download.Step()();
+                if (c.unreadable == NO_DESCRIPTORS && download.peer.IsConnected() && !shortage.IsEngaged())
+                    shortage.Engage();
+            });
+            shortage.Release();
+            return ended ? download.transfer.GetResult() : -1;
+        };
+        const int result = c.unreadable == READS_FAIL ? RunRefusing(FailingFileReads(), run) : run();
+        ASSERT_NE(kNoCallFilter, result) << "no seccomp filter here";
+        EXPECT_EQ(c.code, result);
         EXPECT_EQ(c.left, h.WrittenFiles());
         for (const std::string& left : c.left)
             EXPECT_TRUE(file == ReadFileText(h.dir.File(left))) << left;

@@ -1,6 +1,7 @@
 // Owners of the FFmpeg objects the media fixtures make when they write test
 // files: an output file's format context (its file closed with it), an
-// encoder context, a frame and a packet; and the common start of such a file.
+// input file's, an encoder context, a frame and a packet; and the common
+// start of such a file.
 #pragma once
 
 extern "C" {
@@ -20,6 +21,9 @@ struct OutputFree {
         avformat_free_context(context);
     }
 };
+struct InputClose {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
@@ -31,6 +35,7 @@ struct PacketFree {
 };
 
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;

@@ -53,13 +53,6 @@ void PutSyncsafe(char* out, uint32_t value) {
         out[i] = static_cast<char>(value & 0x7F);
 }
 
-// An ID3v2.4 tag header for `bodyBytes` after it.
-std::string TagHeader(uint32_t bodyBytes) {
-    std::string header = std::string("ID3\x04\x00\x00", 6) + std::string(4, '\0');
-    PutSyncsafe(&header[6], bodyBytes);
-    return header;
-}
-
 std::string RenderedFrames(const std::vector<Id3Frame>& specs) {
     std::string bytes;
     for (const Id3Frame& spec : specs) {
@@ -131,7 +124,7 @@ bool WriteMp3WithHollowPicture(const std::string& path, const std::vector<Id3Fra
     std::string pictureHead(rendered.data(), rendered.size());
     PutSyncsafe(&pictureHead[kFrameSizeAt],
                 static_cast<uint32_t>(pictureHead.size() - kHeaderBytes) + pictureBytes);
-    std::string head = TagHeader(0) + RenderedFrames(before) + pictureHead;
+    std::string head = Id3v2HeaderOf(0) + RenderedFrames(before) + pictureHead;
     const std::string tail = RenderedFrames(after);
     PutSyncsafe(&head[kSizeAt],
                 static_cast<uint32_t>(head.size() - kHeaderBytes + pictureBytes + tail.size()));
@@ -144,9 +137,15 @@ bool WriteMp3WithHollowPicture(const std::string& path, const std::vector<Id3Fra
     return static_cast<bool>(file.flush());
 }
 
+std::string Id3v2HeaderOf(uint32_t bodyBytes) {
+    std::string header = std::string("ID3\x04\x00\x00", 6) + std::string(4, '\0');
+    PutSyncsafe(&header[6], bodyBytes);
+    return header;
+}
+
 std::string Id3v2TagOf(const std::vector<Id3Frame>& frames) {
     const std::string body = RenderedFrames(frames);
-    return TagHeader(static_cast<uint32_t>(body.size())) + body;
+    return Id3v2HeaderOf(static_cast<uint32_t>(body.size())) + body;
 }
 
 std::string FalseFrameJunk() {

@@ -54,6 +54,9 @@ std::string FixturePicture(size_t size);
                                              uint32_t pictureBytes, const std::vector<Id3Frame>& after,
                                              int frameCount, const std::string& junk = std::string());
 
+// An ID3v2.4 tag header for `bodyBytes` after it (below 256 MiB).
+std::string Id3v2HeaderOf(uint32_t bodyBytes);
+
 // A whole ID3v2.4 tag of `frames`, without padding.
 std::string Id3v2TagOf(const std::vector<Id3Frame>& frames);
 

@@ -1,6 +1,7 @@
 #include "tests/support/media/TuneFixture.h"
 
 #include "tests/support/media/FfmpegOwners.h"
+#include "tests/support/media/Mp3Fixture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +10,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 
@@ -55,7 +60,51 @@ bool WritePackets(AVFormatContext* output, AVCodecContext* codec, AVStream* stre
     }
 }
 
+// Where in the file at `path` the first packet from `seconds` on starts; -1
+// when none does.
+int64_t PacketPositionFrom(const std::string& path, double seconds) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    const InputPtr input(opened);
+    const PacketPtr packet(av_packet_alloc());
+    while (packet && av_read_frame(input.get(), packet.get()) >= 0) {
+        const AVRational base = input->streams[packet->stream_index]->time_base;
+        const bool from = packet->pts != AV_NOPTS_VALUE && packet->pts * av_q2d(base) >= seconds;
+        const int64_t position = packet->pos;
+        av_packet_unref(packet.get());
+        if (from)
+            return position;
+    }
+    return -1;
+}
+
 } // namespace
+
+bool WriteTuneWithHollowTags(const std::string& path, TuneSpec spec, double atSeconds, int tags,
+                             uint32_t tagBytes) {
+    spec.format = TUNE_MP3;
+    const std::string plainPath = path + ".plain.mp3";
+    if (!WriteTuneFile(plainPath, spec))
+        return false;
+    const int64_t at = PacketPositionFrom(plainPath, atSeconds);
+    std::ifstream in(plainPath, std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(plainPath.c_str());
+    if (at <= 0 || static_cast<size_t>(at) >= plain.size())
+        return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(plain.data(), at);
+    std::streamoff end = at;
+    const std::string header = Id3v2HeaderOf(tagBytes);
+    for (int i = 0; i < tags; ++i, end += static_cast<std::streamoff>(header.size() + tagBytes)) {
+        file.seekp(end);
+        file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    file.seekp(end);
+    file.write(plain.data() + at, static_cast<std::streamsize>(plain.size() - static_cast<size_t>(at)));
+    return static_cast<bool>(file.flush());
+}
 
 bool WriteTuneFile(const std::string& path, const TuneSpec& spec) {
     const bool mp3 = spec.format == TUNE_MP3;

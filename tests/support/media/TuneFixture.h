@@ -27,4 +27,12 @@ struct TuneSpec {
 // False when FFmpeg could not make the file.
 [[nodiscard]] bool WriteTuneFile(const std::string& path, const TuneSpec& spec);
 
+// The tune as an MP3 file (whatever spec.format says) with `tags` ID3v2 tags
+// of `tagBytes` each (below 256 MiB) between its frames, in front of the
+// first frame from `atSeconds` on. Each tag is a hole in the file but for
+// its header: only its size says it is there. False when it was not
+// written.
+[[nodiscard]] bool WriteTuneWithHollowTags(const std::string& path, TuneSpec spec, double atSeconds, int tags,
+                                           uint32_t tagBytes);
+
 } // namespace testsupport

@@ -1,4 +1,5 @@
 // Prints of files made at run time, computed in this process.
+#include "client/media/NoAudioLimit.h"
 #include "client/media/PrintSource.h"
 #include "client/media/TagLimits.h"
 
@@ -78,6 +79,9 @@ TEST(FingerPrinter2Test, GeneratedFilesGiveFullPrintsThatRepeatAndFollowTheAudio
         // does not count, and the print starts where the sound does.
         {"late.mp3", {testsupport::TUNE_MP3, 50.0, 2.0, 22050, 1}, 48},
         {"trimmed.mp3", {testsupport::TUNE_MP3, 48.0, 0.0, 22050, 1}, 48},
+        // The print starts 60 s in: the packets passed over on the way, more
+        // than a stretch without audio may hold, are audio all the same.
+        {"long.mp3", {testsupport::TUNE_MP3, 130.0, 0.0, 44100, 2}, 130},
     };
     std::map<std::string, std::string> prints;
     for (const auto& f : files) {
@@ -115,9 +119,13 @@ TEST(FingerPrinter2Test, GeneratedFilesGiveFullPrintsThatRepeatAndFollowTheAudio
 // print, but the one whose movie box runs past the end, of which the tag
 // library finds no length. Texts adding up to 200 MB are read up to the
 // bound by each of three readings: the song's length, the demuxer's first
-// opening and its second, for the print itself.
+// opening and its second, for the print itself. A gigabyte of tags between
+// an MP3's frames ends the print's decode once it has read a bounded
+// stretch of them without audio, and the second before them prints.
 TEST(FingerPrinter2Test, AHugePictureIsLeftUnread) {
     testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteTuneWithHollowTags(dir.File("between.mp3"), {testsupport::TUNE_MP3, 3.0},
+                                                     1.0, 4, (1u << 28) - 1));
     const uint32_t pictureBytes = 200000000;
     const std::vector<testsupport::Id3Frame> title = {{"TIT2", "Song", ""}};
     ASSERT_TRUE(testsupport::WriteMp3WithHollowPicture(dir.File("start.mp3"), title, pictureBytes, {}, 100));
@@ -158,6 +166,8 @@ TEST(FingerPrinter2Test, AHugePictureIsLeftUnread) {
         {"mdia.m4a", nullptr, coverBound},
         {"free.m4a", nullptr, coverBound},
         {"texts.m4a", nullptr, 3 * static_cast<int64_t>(kNonAudioReadBytes) + coverBound},
+        // The stream probe and the print's decode, each up to the bound.
+        {"between.mp3", nullptr, 2 * NoAudioLimit::kMaxBytes + coverBound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
