@@ -174,6 +174,29 @@ TEST(FileScannerWalkTest, RestartLoadsRowsWithoutReadingFilesAndDropsADuplicateR
         EXPECT_GE(cfID, 1u);
         EXPECT_LE(cfID, 3u);
     }
+
+    // A removal whose commit is refused leaves the row; the file, back on
+    // the disk, gets a second row, and a restart keeps the newer one with the
+    // song id stored since.
+    h.Remove("a.mp3");
+    sqlite3_commit_hook(
+        h.db.db.Get(), [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(1u, h.Scan().size());
+    sqlite3_commit_hook(h.db.db.Get(), nullptr, nullptr);
+    h.Write("a.mp3", 20);
+    EXPECT_EQ(1u, h.Scan().size());
+    SongInfo info;
+    info.songID = 7;
+    h.Scanner().SetSongInfo(h.CfId("a.mp3"), info);
+    h.Scanner().EndTransaction();
+    ASSERT_EQ(2, h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'a.mp3'"));
+    h.Restart();
+    EXPECT_TRUE(h.Scan().empty());
+    EXPECT_EQ(1, h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'a.mp3'"));
+    uint32_t songId = 0;
+    EXPECT_TRUE(h.Scanner().GetSongIdForCfId(h.CfId("a.mp3"), songId));
+    EXPECT_EQ(7u, songId);
+    EXPECT_EQ(3, h.Scanner().GetNumFiles());
 }
 
 TEST(FileScannerWalkTest, RealMp3FilesAreReadAndStored) {
