@@ -223,20 +223,20 @@ class FileScanner {
     // not to be shared.
     std::unique_ptr<SharedFile> MakeSharedFile(const SharedDir& dir, const PathKey& key,
                                                const struct stat& record, uint32_t cfID);
-    // Enters a read file in the indexes and its row, and queues it; false
-    // (logged) when its row cannot be written.
-    bool AddNewFile(std::unique_ptr<SharedFile> file);
+    // Enters a read file in the indexes and its row, and queues it, in the
+    // place of `replaced` (the file known under its key) when given; false
+    // (logged) when its row cannot be stored, and `replaced` stays then.
+    bool AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* replaced = nullptr);
     // A listed file that cannot be stat'ed (for `error`, not for being gone)
     // stays as it is known, and is looked at again by a later scan.
     void KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error);
-    // Makes, reads and adds the file under `cfID`; false when it was not
-    // added.
-    bool AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                      uint32_t cfID);
-    // Reads a known playlist that changed and puts it in the place of
-    // `known` under the same cfID; one that cannot be read keeps `known`.
-    void ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                                SharedFile& known);
+    // A found file that was not made (not to be shared) or not loaded
+    // (`read`): the file `known` under its key stays while it cannot be read
+    // or is an empty playlist found so once, and is withdrawn otherwise.
+    void TakeUnloadedFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
+                          const SharedFile* read, SharedFile* known);
+    // Queues the removal of each file and drops it.
+    void WithdrawFiles(const std::vector<uint32_t>& cfIDs);
     void RemoveUnusedFiles();
     // The sweep of the scan that ends, unless something it could not see
     // keeps the files.

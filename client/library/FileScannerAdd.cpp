@@ -40,25 +40,36 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
         return;
     }
 
-    if (auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); known != m_filesByPath.end()) {
-        SharedFile* file = known->second;
-        if (file->MarkSeen(m_scanSerial))
+    SharedFile* known = nullptr;
+    if (auto it = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); it != m_filesByPath.end()) {
+        known = it->second;
+        if (known->MarkSeen(m_scanSerial))
             ++m_numSeen;
-        if (file->MatchesStat(record))
+        if (known->MatchesStat(record))
             return;
-        // A changed playlist keeps its cfID; a changed music file is a new
-        // file to the server.
-        if (file->GetKind() == SF_PLAYLIST) {
-            ReplaceChangedPlaylist(dir, fileName, record, *file);
-            return;
-        }
-        QueueDelta(file, SYNC_DEL);
-        (void)RemoveSharedFile(file->GetClientFileID());
     }
 
-    const uint32_t cfID = NextCfId();
-    MVLOG(LOG_INFO, "Adding file with cfid %u", cfID);
-    if (!AddFoundFile(dir, fileName, record, cfID))
+    // A changed playlist keeps its cfID; a changed music file is a new file
+    // to the server. Either is read before it replaces the known one.
+    const bool changedPlaylist = known && known->GetKind() == SF_PLAYLIST;
+    const uint32_t cfID = changedPlaylist ? known->GetClientFileID() : NextCfId();
+    if (changedPlaylist)
+        MVLOG(LOG_INFO, "Reading changed playlist with cfid %u", cfID);
+    else
+        MVLOG(LOG_INFO, "Adding file with cfid %u", cfID);
+    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, PathKey(fileName, dir.m_id), record, cfID);
+    if (!file || !file->Load(dir.m_path, fileName)) {
+        TakeUnloadedFile(dir, fileName, record, file.get(), known);
+        return;
+    }
+    if (m_scanning && m_quickScan && !file->HasGoodTags() &&
+        m_filesById.size() - (known ? 1 : 0) >= kQuickScanGoodTagsFrom) {
+        MVLOG(LOG_INFO, "Ignoring %ls because it has bad tags during a quick scan", fileName.c_str());
+        if (known)
+            WithdrawFiles({known->GetClientFileID()});
+        return;
+    }
+    if (!AddNewFile(std::move(file), known))
         return;
     if (songId != 0) {
         SongInfo info;
@@ -67,28 +78,47 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
     }
 }
 
-void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName,
-                                         const struct stat& record, SharedFile& known) {
-    const uint32_t cfID = known.GetClientFileID();
-    MVLOG(LOG_INFO, "Reading changed playlist with cfid %u", cfID);
-    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, known.GetKey(), record, cfID);
-    if (file && !file->Load(dir.m_path, fileName)) {
-        // Not read (a writer that truncated it and has not written yet, no
-        // descriptor, no permission): the server keeps the entries it has,
-        // and the old size and time leave the file changed to the next scan.
-        // One that is gone is swept by the scan that misses it.
-        const int error = static_cast<Playlist&>(*file).GetReadError();
-        MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
-              dir.m_path.c_str(), fileName.c_str(), error);
-        if (error != 0 && !platform::IsNoSuchPath(error))
-            RetryScanLater();
+void FileScanner::TakeUnloadedFile(const SharedDir& dir, const std::wstring& fileName,
+                                   const struct stat& record, const SharedFile* read, SharedFile* known) {
+    const int error = read ? read->GetReadError() : 0;
+    if (error != 0 && !platform::IsNoSuchPath(error)) {
+        // Not read (no permission, no descriptor, a failing disk): what was
+        // known stays, row and cfID, and its old size and time leave the file
+        // changed to the scan that tries again.
+        if (!known)
+            MVLOG(LOG_ERR, "Not adding %ls%ls until it reads, errcode: %i", dir.m_path.c_str(),
+                  fileName.c_str(), error);
+        else if (known->GetKind() == SF_PLAYLIST)
+            MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
+                  dir.m_path.c_str(), fileName.c_str(), error);
+        else
+            MVLOG(LOG_ERR, "Keeping %ls%ls as it was until it reads, errcode: %i", dir.m_path.c_str(),
+                  fileName.c_str(), error);
+        RetryScanLater();
         return;
     }
-    (void)RemoveSharedFile(cfID);
-    // Sent again under its cfID, its entries replace the server's; one no
-    // longer in the playlists folder is withdrawn.
-    if (!file || !AddNewFile(std::move(file)))
-        QueueDelta(SyncDelta{SYNC_DEL, cfID, SF_PLAYLIST});
+    if (!known)
+        return;
+    // An empty playlist may be one that a writer truncated and has not
+    // written yet: its entries are kept once, and a later scan that finds it
+    // still empty withdraws it.
+    if (read && error == 0 && record.st_size == 0 && known->GetKind() == SF_PLAYLIST) {
+        auto& playlist = static_cast<Playlist&>(*known);
+        if (!playlist.KeptWhileEmpty()) {
+            playlist.KeepWhileEmptyOnce();
+            MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls while it is empty, once",
+                  dir.m_path.c_str(), fileName.c_str());
+            RetryScanLater();
+            return;
+        }
+    }
+    // Gone, not to be shared, or read whole and no longer a song or an M3U
+    // list: a definite answer.
+    MVLOG(LOG_INFO, "Withdrawing %ls%ls: %s", dir.m_path.c_str(), fileName.c_str(),
+          error != 0 ? "it is gone"
+          : read     ? "it no longer reads as its kind"
+                     : "it is not to be shared");
+    WithdrawFiles({known->GetClientFileID()});
 }
 
 void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error) {
@@ -99,20 +129,6 @@ void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fil
         if (known->second->MarkSeen(m_scanSerial))
             ++m_numSeen;
     }
-}
-
-bool FileScanner::AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                               uint32_t cfID) {
-    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, PathKey(fileName, dir.m_id), record, cfID);
-    if (!file)
-        return false;
-    if (!file->Load(dir.m_path, fileName))
-        return false;
-    if (m_scanning && m_quickScan && !file->HasGoodTags() && m_filesById.size() >= kQuickScanGoodTagsFrom) {
-        MVLOG(LOG_INFO, "Ignoring %ls because it has bad tags during a quick scan", fileName.c_str());
-        return false;
-    }
-    return AddNewFile(std::move(file));
 }
 
 std::unique_ptr<SharedFile> FileScanner::MakeSharedFile(const SharedDir& dir, const PathKey& key,
@@ -137,7 +153,7 @@ std::unique_ptr<SharedFile> FileScanner::MakeSharedFile(const SharedDir& dir, co
     return std::make_unique<MusicFile>(key, 0, size, lastModDate, cfID, -1);
 }
 
-bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
+bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* replaced) {
     SharedFile* added = file.get();
     if (!added->InsertIntoDb(m_tables)) {
         MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
@@ -145,6 +161,12 @@ bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
         RetryScanLater();
         return false;
     }
+    // A music file replaced is withdrawn first; a playlist is sent again
+    // under its cfID.
+    if (replaced && replaced->GetKind() == SF_PLAYLIST)
+        (void)RemoveSharedFile(replaced->GetClientFileID());
+    else if (replaced)
+        WithdrawFiles({replaced->GetClientFileID()});
     if (added->GetKind() != SF_PLAYLIST) {
         added->SetNewFile(true);
         ++m_numOutstanding;
@@ -160,6 +182,16 @@ bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
     }
     QueueDelta(added, SYNC_NEW);
     return true;
+}
+
+void FileScanner::WithdrawFiles(const std::vector<uint32_t>& cfIDs) {
+    for (uint32_t cfID : cfIDs) {
+        SharedFile* file = FindFileByCfId(cfID);
+        if (!file)
+            continue;
+        QueueDelta(file, SYNC_DEL);
+        (void)RemoveSharedFile(cfID);
+    }
 }
 
 bool FileScanner::RemoveSharedFile(uint32_t cfID) {

@@ -338,7 +338,7 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
     }
 }
 
-TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
+TEST(FileScannerWalkTest, AChangedFileIsReadBeforeItReplacesTheKnownOneOrIsWithdrawn) {
     const std::string three = "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:5\r\n#MVINF:6\r\n#MVINF:7\r\n";
     const std::string four = three + "#MVINF:8\r\n";
     // The scanner's entries of the playlist, -1 when it has none.
@@ -352,12 +352,17 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         std::string changed;
         uint32_t type; // 0: nothing sent
         int entries;
+        // Scans after the change; those before the last keep the entries.
+        int scans = 1;
     };
     const Case cases[] = {
         {"read again under its cfID", "lists", four, SYNC_NEW, 4},
         {"no longer in the playlists folder", "other", four, SYNC_DEL, -1},
         // Its old entries stay until the file reads.
         {"truncated by a writer that has not written yet", "lists", "", 0, 3},
+        {"emptied, and still empty at the next scan", "lists", "", SYNC_DEL, -1, 2},
+        {"saved by another program as a plain list of paths", "lists", "/music/a.mp3\r\n/music/b.mp3\r\n",
+         SYNC_DEL, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +376,11 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         testsupport::WriteFileText(h.music + "/lists/Mix.m3u", c.changed);
         h.db.host.playlistDir = h.Path(c.playlistsFolder);
         std::vector<SyncDelta> deltas = h.Scan();
+        for (int scan = 1; scan < c.scans; ++scan) {
+            EXPECT_TRUE(deltas.empty());
+            EXPECT_EQ(3, entries(h, cfID));
+            deltas = h.Scan();
+        }
         ASSERT_EQ(c.type == 0 ? 0u : 1u, deltas.size());
         EXPECT_EQ(c.entries, entries(h, cfID));
         EXPECT_EQ(c.type == SYNC_DEL ? 0u : cfID, h.CfId("lists/Mix.m3u"));
@@ -390,30 +400,48 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         EXPECT_EQ(4, entries(h, cfID));
     }
 
-    // No descriptor to read it with: nothing is sent, and the file is read
-    // once descriptors are back, by the full scan the scanner tries again.
+    // No descriptor to read them with: nothing is sent, the playlist keeps
+    // its entries and the song its row and cfID, and both are read once
+    // descriptors are back, by the full scan the scanner tries again.
     testsupport::ManualClock clock;
     ScanHarness h;
     h.Write("Mix.m3u");
     testsupport::WriteFileText(h.music + "/Mix.m3u", three);
+    h.Write("song.mp3");
     h.Scan();
     const uint32_t cfID = h.CfId("Mix.m3u");
+    const uint32_t songCfId = h.CfId("song.mp3");
     testsupport::WriteFileText(h.music + "/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:50\r\n#MVINF:60\r\n");
+    h.Write("song.mp3", 20);
     {
         testsupport::DescriptorShortage shortage;
         shortage.Engage();
         ASSERT_TRUE(shortage.IsEngaged());
         h.Scanner().ScanSingleFile(h.Path("Mix.m3u"), 0);
+        h.Scanner().ScanSingleFile(h.Path("song.mp3"), 0);
     }
     EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
     EXPECT_EQ(3, entries(h, cfID));
+    EXPECT_EQ(songCfId, h.CfId("song.mp3"));
+    EXPECT_EQ(1,
+              h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'song.mp3' and size = 10"));
     EXPECT_TRUE(h.db.log.Contains("Keeping the entries of playlist"));
+    EXPECT_TRUE(h.db.log.Contains("as it was until it reads"));
     clock.Advance(FileScanner::kRetryScanSeconds * 1000);
     ASSERT_TRUE(h.Scanner().HasWorkUnits());
-    const std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
-    ASSERT_EQ(1u, deltas.size());
-    EXPECT_EQ(cfID, deltas[0].cfID);
+    EXPECT_EQ(std::vector<std::string>({"DEL song.mp3", "NEW Mix.m3u", "NEW song.mp3"}),
+              Describe(h, testsupport::FinishScans(h.Scanner()), {{songCfId, "song.mp3"}}));
+    EXPECT_EQ(cfID, h.CfId("Mix.m3u"));
     EXPECT_EQ(2, entries(h, cfID));
+    EXPECT_EQ(1,
+              h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'song.mp3' and size = 20"));
+
+    // Read whole and no song any more, it goes.
+    const uint32_t newSongCfId = h.CfId("song.mp3");
+    h.Write("song.mp3", 0);
+    EXPECT_EQ(std::vector<std::string>({"DEL song.mp3"}), Describe(h, h.Scan(), {{newSongCfId, "song.mp3"}}));
+    EXPECT_EQ(0u, h.CfId("song.mp3"));
+    EXPECT_EQ(0, h.Rows());
 }
 
 TEST(FileScannerWalkTest, RowsThatWereNotStoredAreWrittenByALaterScan) {
