@@ -9,8 +9,11 @@
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
 #include "platform/fs/FileOps.h"
+#include "platform/time/Clock.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 void FileScanner::AddScannedFile(const std::wstring& dirName, const std::wstring& fileName, uint32_t songId) {
     if (!IsNormalizedDirPath(dirName)) {
@@ -48,6 +51,10 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
         if (known->MatchesStat(record))
             return;
     }
+    // This scan could not store a row: the music files it finds next, new
+    // or changed, are not read and wait for the scan that tries again.
+    if (m_scanning && m_storeStoppedScan == m_scanSerial && !IsPlaylistFile(fileName))
+        return;
 
     // A changed playlist keeps its cfID; a changed music file is a new file
     // to the server. Either is read before it replaces the known one.
@@ -155,18 +162,18 @@ std::unique_ptr<SharedFile> FileScanner::MakeSharedFile(const SharedDir& dir, co
 
 bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* replaced) {
     SharedFile* added = file.get();
-    if (!added->InsertIntoDb(m_tables)) {
-        MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
-              added->GetFileName().c_str());
-        RetryScanLater();
+    const uint32_t replacedId = replaced ? replaced->GetClientFileID() : 0;
+    if (!StoreNewRow(*added))
         return false;
+    // Looked up again: a commit of the row may have dropped files whose rows
+    // it lost. A music file replaced is withdrawn first; a playlist is sent
+    // again under its cfID.
+    if (SharedFile* old = replacedId != 0 ? FindFileByCfId(replacedId) : nullptr) {
+        if (old->GetKind() == SF_PLAYLIST)
+            (void)RemoveSharedFile(replacedId);
+        else
+            WithdrawFiles({replacedId});
     }
-    // A music file replaced is withdrawn first; a playlist is sent again
-    // under its cfID.
-    if (replaced && replaced->GetKind() == SF_PLAYLIST)
-        (void)RemoveSharedFile(replaced->GetClientFileID());
-    else if (replaced)
-        WithdrawFiles({replaced->GetClientFileID()});
     if (added->GetKind() != SF_PLAYLIST) {
         added->SetNewFile(true);
         ++m_numOutstanding;
@@ -184,14 +191,72 @@ bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* repla
     return true;
 }
 
+bool FileScanner::StoreNewRow(SharedFile& file) {
+    if (!file.InsertIntoDb(m_tables)) {
+        MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
+              file.GetFileName().c_str());
+        RetryStoreLater();
+        return false;
+    }
+    // Rows went with a lost transaction in this scan or the one before:
+    // this one is committed before its file is announced, so that the server
+    // hears of no file whose row is lost again.
+    m_rowsLost = m_rowsLost && m_scanSerial <= m_rowsLostScan + 1;
+    if (!m_rowsLost || file.GetKind() != SF_MUSIC_FILE)
+        return true;
+    auto& music = static_cast<MusicFile&>(file);
+    CommitAndBegin();
+    const std::vector<uint32_t> lost = m_tables.TakeLostTransactions();
+    DropFilesOfLostTransactions(lost);
+    if (std::find(lost.begin(), lost.end(), music.GetInsertTransaction()) == lost.end())
+        return true;
+    music.ForgetRow();
+    m_storeStoppedScan = m_scanSerial;
+    MVLOG(LOG_ERR,
+          "Could not store the row of '%ls'; the music files this scan finds next wait for a later one",
+          file.GetFileName().c_str());
+    RetryStoreLater();
+    return false;
+}
+
 void FileScanner::WithdrawFiles(const std::vector<uint32_t>& cfIDs) {
+    // A new file whose SYNC_NEW still waits in the queue was never sent: that
+    // delta is taken back, and no removal goes for it.
+    std::unordered_set<uint32_t> waiting;
+    for (uint32_t cfID : cfIDs) {
+        if (const SharedFile* file = FindFileByCfId(cfID); file && file->GetNewFile())
+            waiting.insert(cfID);
+    }
+    std::unordered_set<uint32_t> unsent;
+    if (!waiting.empty()) {
+        std::erase_if(m_serverSyncQueue, [&](const SyncDelta& delta) {
+            if (delta.m_type != SYNC_NEW || waiting.count(delta.cfID) == 0)
+                return false;
+            unsent.insert(delta.cfID);
+            return true;
+        });
+    }
     for (uint32_t cfID : cfIDs) {
         SharedFile* file = FindFileByCfId(cfID);
         if (!file)
             continue;
-        QueueDelta(file, SYNC_DEL);
+        if (unsent.count(cfID) == 0)
+            QueueDelta(file, SYNC_DEL);
         (void)RemoveSharedFile(cfID);
     }
+}
+
+void FileScanner::RetryStoreLater() {
+    // Room on the disk may come back at any time: rows that could not be
+    // stored are tried again after at most kLongestStoreRetrySeconds, however
+    // long the back-off of other failures has grown. A retry that still
+    // cannot store stops storing at its first row.
+    const int64_t at = platform::MonotonicSeconds() + std::min(m_retryScanDelay, kLongestStoreRetrySeconds);
+    if (m_retryScanAt != 0 && m_retryScanAt <= at)
+        return;
+    m_retryScanAt = at;
+    MVLOG(LOG_INFO, "A full scan is to store what was not stored in %lli s",
+          static_cast<long long>(at - platform::MonotonicSeconds()));
 }
 
 bool FileScanner::RemoveSharedFile(uint32_t cfID) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 using testsupport::ScanHarness;
 
@@ -470,28 +471,87 @@ TEST(FileScannerWalkTest, RowsThatWereNotStoredAreWrittenByALaterScan) {
              return [maxPages] { maxPages("1000000"); };
          }},
     };
+    // What the server hears of the deltas taken now, as the server link sends
+    // them: a new file only while the scanner still has it (each is
+    // acknowledged at once), and every removal.
+    struct Told {
+        int news = 0;
+        int removals = 0;
+        // Removals of files never sent.
+        int unsent = 0;
+    };
+    std::set<uint32_t> sent;
+    const auto tell = [&sent](FileScanner& scanner, Told& told) {
+        while (std::unique_ptr<SyncDelta> delta = scanner.PopDelta()) {
+            SharedFile* file = scanner.FindFileByCfId(delta->cfID);
+            if (delta->m_type == SYNC_NEW && file) {
+                ++told.news;
+                sent.insert(delta->cfID);
+                if (file->GetNewFile())
+                    scanner.FinishNewFile(delta->cfID);
+            } else if (delta->m_type == SYNC_DEL) {
+                ++told.removals;
+                told.unsent += sent.count(delta->cfID) == 0 ? 1 : 0;
+            }
+        }
+    };
+    // The due scans to their end, the link taking the changes after each step.
+    const auto scanAndTell = [&tell](FileScanner& scanner) {
+        Told told;
+        scanner.SetMaxOutstanding(UINT32_MAX);
+        while (scanner.HasWorkUnits()) {
+            scanner.ScanStep();
+            tell(scanner, told);
+        }
+        return told;
+    };
     constexpr int kFiles = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ManualClock clock;
         ScanHarness h;
+        sent.clear();
         for (int i = 0; i < kFiles; ++i)
             h.Write("song" + std::to_string(i) + ".mp3");
         const std::function<void()> spaceBack = c.fail(h.db.db.Get());
-        h.Scan();
+        // A scan quicker than the link: the changes are taken at its end, and
+        // none names a file the server was never sent.
+        h.Scanner().initScan(false);
+        h.Scanner().SetMaxOutstanding(UINT32_MAX);
+        while (h.Scanner().HasWorkUnits())
+            h.Scanner().ScanStep();
+        Told told;
+        tell(h.Scanner(), told);
+        EXPECT_EQ(0, told.unsent);
         // Every file the scanner keeps has its row; the others wait.
         const int64_t stored = h.db.CommittedValue("select count(*) from FileMetadata_v9");
         EXPECT_LT(stored, kFiles);
         EXPECT_EQ(stored, h.Scanner().GetNumFiles());
         EXPECT_EQ(0, h.Scanner().GetNumOutstanding());
 
+        // While the disk stays full, a retry announces nothing it cannot
+        // store, so it withdraws nothing.
+        for (int retry = 1; retry <= 5; ++retry) {
+            SCOPED_TRACE(retry);
+            clock.Advance(FileScanner::kLongestRetryScanSeconds * 1000);
+            ASSERT_TRUE(h.Scanner().HasWorkUnits());
+            told = scanAndTell(h.Scanner());
+            EXPECT_EQ(0, told.news);
+            EXPECT_EQ(0, told.removals);
+            EXPECT_EQ(stored, h.Scanner().GetNumFiles());
+        }
+
+        // Once there is room again, a retry comes within a few minutes
+        // however far the retries had grown apart.
         spaceBack();
-        clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+        clock.Advance(FileScanner::kLongestStoreRetrySeconds * 1000);
         ASSERT_TRUE(h.Scanner().HasWorkUnits());
-        std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
-        EXPECT_EQ(kFiles - stored, static_cast<int64_t>(deltas.size()));
+        told = scanAndTell(h.Scanner());
+        EXPECT_EQ(kFiles - stored, told.news);
+        EXPECT_EQ(0, told.removals);
         EXPECT_EQ(kFiles, h.Scanner().GetNumFiles());
         EXPECT_EQ(kFiles, h.db.CommittedValue("select count(*) from FileMetadata_v9"));
+        EXPECT_EQ(0, h.Scanner().GetNumOutstanding());
         SongFileInfo info;
         for (int i = 0; i < kFiles; ++i)
             EXPECT_TRUE(h.Scanner().GetFileInfoByCfId(h.CfId("song" + std::to_string(i) + ".mp3"), info))
