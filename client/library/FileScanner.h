@@ -52,6 +52,8 @@ class FileScanner {
     // long, up to the longest.
     static constexpr int64_t kRetryScanSeconds = 60;
     static constexpr int64_t kLongestRetryScanSeconds = 3600;
+    // Rows that could not be stored are tried again after at most this long.
+    static constexpr int64_t kLongestStoreRetrySeconds = 300;
 
     // `host` (may be null) outlives the scanner.
     explicit FileScanner(IScannerHost* host);
@@ -232,21 +234,26 @@ class FileScanner {
     // not to be shared.
     std::unique_ptr<SharedFile> MakeSharedFile(const SharedDir& dir, const PathKey& key,
                                                const struct stat& record, uint32_t cfID);
-    // Enters a read file in the indexes and its row, and queues it; false
-    // (logged) when its row cannot be written.
-    bool AddNewFile(std::unique_ptr<SharedFile> file);
+    // Enters a read file in the indexes and its row, and queues it, in the
+    // place of `replaced` (the file known under its key) when given; false
+    // (logged) when its row cannot be stored, and `replaced` stays then.
+    bool AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* replaced = nullptr);
+    // Inserts the row of a file to be added; while rows are being lost,
+    // commits it before the file is announced. False (logged) when it is not
+    // stored.
+    bool StoreNewRow(SharedFile& file);
     // A listed file that cannot be stat'ed (for `error`, not for being gone)
     // stays as it is known, and is looked at again by a later scan when it
     // is known.
     void KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error);
-    // Makes, reads and adds the file under `cfID`; false when it was not
-    // added.
-    bool AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                      uint32_t cfID);
-    // Reads a known playlist that changed and puts it in the place of
-    // `known` under the same cfID; one that cannot be read keeps `known`.
-    void ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                                SharedFile& known);
+    // A found file that was not made (not to be shared) or not loaded
+    // (`read`): the file `known` under its key stays while it cannot be read
+    // or is an empty playlist found so once, and is withdrawn otherwise.
+    void TakeUnloadedFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
+                          const SharedFile* read, SharedFile* known);
+    // Queues the removal of each file, or takes back its new-file delta when
+    // that was never sent, and drops the file.
+    void WithdrawFiles(const std::vector<uint32_t>& cfIDs);
     void RemoveUnusedFiles();
     // The sweep of the scan that ends, unless something it could not see
     // keeps the files.
@@ -257,9 +264,13 @@ class FileScanner {
     // after a while when none runs.
     void RetryScanLater();
     bool RetryScanDue() const;
+    // A row could not be stored: a full scan tries again, after at most
+    // kLongestStoreRetrySeconds.
+    void RetryStoreLater();
     // Drops the files whose rows went with a lost transaction (the server is
     // told they went); a later scan adds them again.
     void DropFilesOfLostRows();
+    void DropFilesOfLostTransactions(const std::vector<uint32_t>& lost);
 
     void QueueDelta(const SharedFile* file, SyncDeltaType type);
     void QueueDelta(const SyncDelta& delta);
@@ -298,6 +309,13 @@ class FileScanner {
     bool m_retryAfterScan = false;
     int64_t m_retryScanAt = 0;
     int64_t m_retryScanDelay = kRetryScanSeconds;
+    // Rows went with a lost transaction during (or after) the scan of this
+    // number: until the scan after it ends, each new row is committed before
+    // its file is announced. The scan of the other number could not store
+    // one and leaves music files for later.
+    bool m_rowsLost = false;
+    uint32_t m_rowsLostScan = 0;
+    uint32_t m_storeStoppedScan = 0;
     int64_t m_scanStartTime = 0;
     int64_t m_lastScanDuration = 0;
     uint32_t m_deltasTaken = 0;

@@ -9,8 +9,11 @@
 #include "include/fs/PathUtil.h"
 #include "include/log/Logger.h"
 #include "platform/fs/FileOps.h"
+#include "platform/time/Clock.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 void FileScanner::AddScannedFile(const std::wstring& dirName, const std::wstring& fileName, uint32_t songId) {
     if (!IsNormalizedDirPath(dirName)) {
@@ -40,25 +43,40 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
         return;
     }
 
-    if (auto known = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); known != m_filesByPath.end()) {
-        SharedFile* file = known->second;
-        if (file->MarkSeen(m_scanSerial))
+    SharedFile* known = nullptr;
+    if (auto it = m_filesByPath.find(PathKeyRef{fileName, dir.m_id}); it != m_filesByPath.end()) {
+        known = it->second;
+        if (known->MarkSeen(m_scanSerial))
             ++m_numSeen;
-        if (file->MatchesStat(record))
+        if (known->MatchesStat(record))
             return;
-        // A changed playlist keeps its cfID; a changed music file is a new
-        // file to the server.
-        if (file->GetKind() == SF_PLAYLIST) {
-            ReplaceChangedPlaylist(dir, fileName, record, *file);
-            return;
-        }
-        QueueDelta(file, SYNC_DEL);
-        (void)RemoveSharedFile(file->GetClientFileID());
     }
+    // This scan could not store a row: the music files it finds next, new
+    // or changed, are not read and wait for the scan that tries again.
+    if (m_scanning && m_storeStoppedScan == m_scanSerial && !IsPlaylistFile(fileName))
+        return;
 
-    const uint32_t cfID = NextCfId();
-    MVLOG(LOG_INFO, "Adding file with cfid %u", cfID);
-    if (!AddFoundFile(dir, fileName, record, cfID))
+    // A changed playlist keeps its cfID; a changed music file is a new file
+    // to the server. Either is read before it replaces the known one.
+    const bool changedPlaylist = known && known->GetKind() == SF_PLAYLIST;
+    const uint32_t cfID = changedPlaylist ? known->GetClientFileID() : NextCfId();
+    if (changedPlaylist)
+        MVLOG(LOG_INFO, "Reading changed playlist with cfid %u", cfID);
+    else
+        MVLOG(LOG_INFO, "Adding file with cfid %u", cfID);
+    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, PathKey(fileName, dir.m_id), record, cfID);
+    if (!file || !file->Load(dir.m_path, fileName)) {
+        TakeUnloadedFile(dir, fileName, record, file.get(), known);
+        return;
+    }
+    if (m_scanning && m_quickScan && !file->HasGoodTags() &&
+        m_filesById.size() - (known ? 1 : 0) >= kQuickScanGoodTagsFrom) {
+        MVLOG(LOG_INFO, "Ignoring %ls because it has bad tags during a quick scan", fileName.c_str());
+        if (known)
+            WithdrawFiles({known->GetClientFileID()});
+        return;
+    }
+    if (!AddNewFile(std::move(file), known))
         return;
     if (songId != 0) {
         SongInfo info;
@@ -67,28 +85,47 @@ void FileScanner::AddScannedFileIn(SharedDir& dir, const std::wstring& fileName,
     }
 }
 
-void FileScanner::ReplaceChangedPlaylist(const SharedDir& dir, const std::wstring& fileName,
-                                         const struct stat& record, SharedFile& known) {
-    const uint32_t cfID = known.GetClientFileID();
-    MVLOG(LOG_INFO, "Reading changed playlist with cfid %u", cfID);
-    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, known.GetKey(), record, cfID);
-    if (file && !file->Load(dir.m_path, fileName)) {
-        // Not read (a writer that truncated it and has not written yet, no
-        // descriptor, no permission): the server keeps the entries it has,
-        // and the old size and time leave the file changed to the next scan.
-        // One that is gone is swept by the scan that misses it.
-        const int error = static_cast<Playlist&>(*file).GetReadError();
-        MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
-              dir.m_path.c_str(), fileName.c_str(), error);
-        if (error != 0 && !platform::IsNoSuchPath(error))
-            RetryScanLater();
+void FileScanner::TakeUnloadedFile(const SharedDir& dir, const std::wstring& fileName,
+                                   const struct stat& record, const SharedFile* read, SharedFile* known) {
+    const int error = read ? read->GetReadError() : 0;
+    if (error != 0 && !platform::IsNoSuchPath(error)) {
+        // Not read (no permission, no descriptor, a failing disk): what was
+        // known stays, row and cfID, and its old size and time leave the file
+        // changed to the scan that tries again.
+        if (!known)
+            MVLOG(LOG_ERR, "Not adding %ls%ls until it reads, errcode: %i", dir.m_path.c_str(),
+                  fileName.c_str(), error);
+        else if (known->GetKind() == SF_PLAYLIST)
+            MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls until it reads, errcode: %i",
+                  dir.m_path.c_str(), fileName.c_str(), error);
+        else
+            MVLOG(LOG_ERR, "Keeping %ls%ls as it was until it reads, errcode: %i", dir.m_path.c_str(),
+                  fileName.c_str(), error);
+        RetryScanLater();
         return;
     }
-    (void)RemoveSharedFile(cfID);
-    // Sent again under its cfID, its entries replace the server's; one no
-    // longer in the playlists folder is withdrawn.
-    if (!file || !AddNewFile(std::move(file)))
-        QueueDelta(SyncDelta{SYNC_DEL, cfID, SF_PLAYLIST});
+    if (!known)
+        return;
+    // An empty playlist may be one that a writer truncated and has not
+    // written yet: its entries are kept once, and a later scan that finds it
+    // still empty withdraws it.
+    if (read && error == 0 && record.st_size == 0 && known->GetKind() == SF_PLAYLIST) {
+        auto& playlist = static_cast<Playlist&>(*known);
+        if (!playlist.KeptWhileEmpty()) {
+            playlist.KeepWhileEmptyOnce();
+            MVLOG(LOG_ERR, "Keeping the entries of playlist %ls%ls while it is empty, once",
+                  dir.m_path.c_str(), fileName.c_str());
+            RetryScanLater();
+            return;
+        }
+    }
+    // Gone, not to be shared, or read whole and no longer a song or an M3U
+    // list: a definite answer.
+    MVLOG(LOG_INFO, "Withdrawing %ls%ls: %s", dir.m_path.c_str(), fileName.c_str(),
+          error != 0 ? "it is gone"
+          : read     ? "it no longer reads as its kind"
+                     : "it is not to be shared");
+    WithdrawFiles({known->GetClientFileID()});
 }
 
 void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fileName, int error) {
@@ -98,20 +135,6 @@ void FileScanner::KeepUnstatedFile(const SharedDir& dir, const std::wstring& fil
     if (known != m_filesByPath.end() && known->second->MarkSeen(m_scanSerial))
         ++m_numSeen;
     RetryScanIfKept(known != m_filesByPath.end(), error, dir.m_path, fileName);
-}
-
-bool FileScanner::AddFoundFile(const SharedDir& dir, const std::wstring& fileName, const struct stat& record,
-                               uint32_t cfID) {
-    std::unique_ptr<SharedFile> file = MakeSharedFile(dir, PathKey(fileName, dir.m_id), record, cfID);
-    if (!file)
-        return false;
-    if (!file->Load(dir.m_path, fileName))
-        return false;
-    if (m_scanning && m_quickScan && !file->HasGoodTags() && m_filesById.size() >= kQuickScanGoodTagsFrom) {
-        MVLOG(LOG_INFO, "Ignoring %ls because it has bad tags during a quick scan", fileName.c_str());
-        return false;
-    }
-    return AddNewFile(std::move(file));
 }
 
 std::unique_ptr<SharedFile> FileScanner::MakeSharedFile(const SharedDir& dir, const PathKey& key,
@@ -136,13 +159,19 @@ std::unique_ptr<SharedFile> FileScanner::MakeSharedFile(const SharedDir& dir, co
     return std::make_unique<MusicFile>(key, 0, size, lastModDate, cfID, -1);
 }
 
-bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
+bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file, SharedFile* replaced) {
     SharedFile* added = file.get();
-    if (!added->InsertIntoDb(m_tables)) {
-        MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
-              added->GetFileName().c_str());
-        RetryScanLater();
+    const uint32_t replacedId = replaced ? replaced->GetClientFileID() : 0;
+    if (!StoreNewRow(*added))
         return false;
+    // Looked up again: a commit of the row may have dropped files whose rows
+    // it lost. A music file replaced is withdrawn first; a playlist is sent
+    // again under its cfID.
+    if (SharedFile* old = replacedId != 0 ? FindFileByCfId(replacedId) : nullptr) {
+        if (old->GetKind() == SF_PLAYLIST)
+            (void)RemoveSharedFile(replacedId);
+        else
+            WithdrawFiles({replacedId});
     }
     if (added->GetKind() != SF_PLAYLIST) {
         added->SetNewFile(true);
@@ -159,6 +188,74 @@ bool FileScanner::AddNewFile(std::unique_ptr<SharedFile> file) {
     }
     QueueDelta(added, SYNC_NEW);
     return true;
+}
+
+bool FileScanner::StoreNewRow(SharedFile& file) {
+    if (!file.InsertIntoDb(m_tables)) {
+        MVLOG(LOG_ERR, "Could not store the row of '%ls'; it is left for a later scan",
+              file.GetFileName().c_str());
+        RetryStoreLater();
+        return false;
+    }
+    // Rows went with a lost transaction in this scan or the one before:
+    // this one is committed before its file is announced, so that the server
+    // hears of no file whose row is lost again.
+    m_rowsLost = m_rowsLost && m_scanSerial <= m_rowsLostScan + 1;
+    if (!m_rowsLost || file.GetKind() != SF_MUSIC_FILE)
+        return true;
+    auto& music = static_cast<MusicFile&>(file);
+    CommitAndBegin();
+    const std::vector<uint32_t> lost = m_tables.TakeLostTransactions();
+    DropFilesOfLostTransactions(lost);
+    if (std::find(lost.begin(), lost.end(), music.GetInsertTransaction()) == lost.end())
+        return true;
+    music.ForgetRow();
+    m_storeStoppedScan = m_scanSerial;
+    MVLOG(LOG_ERR,
+          "Could not store the row of '%ls'; the music files this scan finds next wait for a later one",
+          file.GetFileName().c_str());
+    RetryStoreLater();
+    return false;
+}
+
+void FileScanner::WithdrawFiles(const std::vector<uint32_t>& cfIDs) {
+    // A new file whose SYNC_NEW still waits in the queue was never sent: that
+    // delta is taken back, and no removal goes for it.
+    std::unordered_set<uint32_t> waiting;
+    for (uint32_t cfID : cfIDs) {
+        if (const SharedFile* file = FindFileByCfId(cfID); file && file->GetNewFile())
+            waiting.insert(cfID);
+    }
+    std::unordered_set<uint32_t> unsent;
+    if (!waiting.empty()) {
+        std::erase_if(m_serverSyncQueue, [&](const SyncDelta& delta) {
+            if (delta.m_type != SYNC_NEW || waiting.count(delta.cfID) == 0)
+                return false;
+            unsent.insert(delta.cfID);
+            return true;
+        });
+    }
+    for (uint32_t cfID : cfIDs) {
+        SharedFile* file = FindFileByCfId(cfID);
+        if (!file)
+            continue;
+        if (unsent.count(cfID) == 0)
+            QueueDelta(file, SYNC_DEL);
+        (void)RemoveSharedFile(cfID);
+    }
+}
+
+void FileScanner::RetryStoreLater() {
+    // Room on the disk may come back at any time: rows that could not be
+    // stored are tried again after at most kLongestStoreRetrySeconds, however
+    // long the back-off of other failures has grown. A retry that still
+    // cannot store stops storing at its first row.
+    const int64_t at = platform::MonotonicSeconds() + std::min(m_retryScanDelay, kLongestStoreRetrySeconds);
+    if (m_retryScanAt != 0 && m_retryScanAt <= at)
+        return;
+    m_retryScanAt = at;
+    MVLOG(LOG_INFO, "A full scan is to store what was not stored in %lli s",
+          static_cast<long long>(at - platform::MonotonicSeconds()));
 }
 
 bool FileScanner::RemoveSharedFile(uint32_t cfID) {

@@ -47,14 +47,30 @@ void FileScanner::AddFileFromDb(uint32_t dirId, const std::wstring& fileName, in
               static_cast<long long>(offset), dirId, fileName.c_str());
         return;
     }
-    if (m_filesByPath.count(key) != 0) {
-        // One file, one row: the later row goes.
-        MVLOG(LOG_ERR, "Deleting stored row %lli: %u/'%ls' has a row already", static_cast<long long>(offset),
-              dirId, fileName.c_str());
-        (void)MusicFile(key, offset, size, lastModDate, 0, playCount).DeleteFromDb(m_tables);
-        return;
+    uint32_t cfID = 0;
+    if (auto known = m_filesByPath.find(key); known != m_filesByPath.end()) {
+        // One file, one row: the newer row stays. A row inserted while an
+        // older one of the file was still there (its delete went with a
+        // rolled-back transaction) has the larger id, and holds what was
+        // stored since, the song id and play count among it.
+        auto* older = static_cast<MusicFile*>(known->second);
+        const bool newer = offset > older->GetOffset();
+        MVLOG(LOG_ERR, "Deleting stored row %lli: %u/'%ls' has a row already, %lli, and the newer stays",
+              static_cast<long long>(newer ? older->GetOffset() : offset), dirId, fileName.c_str(),
+              static_cast<long long>(newer ? offset : older->GetOffset()));
+        if (!newer) {
+            (void)MusicFile(key, offset, size, lastModDate, 0, playCount).DeleteFromDb(m_tables);
+            return;
+        }
+        (void)older->DeleteFromDb(m_tables);
+        RemoveFromSongMap(older, older->GetSongId());
+        // The newer row takes the older one's place and cfID.
+        cfID = older->GetClientFileID();
+        m_filesByPath.erase(known);
+        m_filesById.erase(cfID);
     }
-    auto file = std::make_unique<MusicFile>(key, offset, size, lastModDate, NextCfId(), playCount);
+    auto file =
+        std::make_unique<MusicFile>(key, offset, size, lastModDate, cfID != 0 ? cfID : NextCfId(), playCount);
     file->SetSongId(songId);
     MusicFile* added = file.get();
     IndexSongId(added, 0);

@@ -127,9 +127,14 @@ void FileScanner::CommitWaitingWrites() {
 }
 
 void FileScanner::DropFilesOfLostRows() {
-    const std::vector<uint32_t> lost = m_tables.TakeLostTransactions();
+    DropFilesOfLostTransactions(m_tables.TakeLostTransactions());
+}
+
+void FileScanner::DropFilesOfLostTransactions(const std::vector<uint32_t>& lost) {
     if (lost.empty())
         return;
+    m_rowsLost = true;
+    m_rowsLostScan = m_scanSerial;
     const auto isLost = [&lost](uint32_t transaction) {
         return std::find(lost.begin(), lost.end(), transaction) != lost.end();
     };
@@ -149,10 +154,9 @@ void FileScanner::DropFilesOfLostRows() {
         // file's by now. An older row of a file whose update was lost goes.
         if (isLost(file->GetInsertTransaction()))
             file->ForgetRow();
-        QueueDelta(file, SYNC_DEL);
-        (void)RemoveSharedFile(cfID);
     }
-    RetryScanLater();
+    WithdrawFiles(unstored);
+    RetryStoreLater();
 }
 
 std::optional<bool> FileScanner::LookUpDownload(const FileMetaData& metadata) {

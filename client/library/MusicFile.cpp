@@ -2,12 +2,49 @@
 
 #include "client/library/SongInfo.h"
 #include "include/crash/Assert.h"
+#include "include/log/Logger.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/UniqueFd.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 MusicFile::MetadataReader& ReaderOverride() {
     static MusicFile::MetadataReader reader;
     return reader;
+}
+
+// Reads the record of the file it names: true for a song. Otherwise
+// `readError` is 0 when the file was read and is no song, else the errno
+// value of what kept it from being read.
+bool ReadRecord(FileMetaData& metadata, int& readError) {
+    readError = 0;
+    // Opened here, so that a file that cannot be opened (no permission, no
+    // descriptor left) is told from one that is no song; not blocking, so
+    // that a FIFO put in the file's place does not hold the open.
+    const platform::UniqueFd fd(platform::OpenCloexec(metadata.utf8Path, O_RDONLY | O_NONBLOCK));
+    if (!fd.IsValid()) {
+        readError = errno;
+        MVLOG(LOG_ERR, "Could not open %ls to read it: %s", metadata.GetFullPath().c_str(),
+              std::strerror(readError));
+        return false;
+    }
+    const MusicFile::MetadataReader& reader = ReaderOverride();
+    if (reader ? reader(metadata) : metadata.ReadQuickInfo(fd.Get()))
+        return true;
+    // The analysis reads through descriptors of its own: without one to
+    // spare, it read nothing.
+    const platform::UniqueFd spare(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!spare.IsValid()) {
+        readError = errno;
+        MVLOG(LOG_ERR, "No descriptor to read %ls with: %s", metadata.GetFullPath().c_str(),
+              std::strerror(readError));
+    }
+    return false;
 }
 
 } // namespace
@@ -28,8 +65,7 @@ bool MusicFile::HasGoodTags() const {
 bool MusicFile::Load(const std::wstring& dirName, const std::wstring& fileName) {
     MV_ASSERT(!m_pMetadata && m_mdRefCount == 0);
     Hold(std::make_unique<FileMetaData>(dirName, fileName));
-    const MetadataReader& reader = ReaderOverride();
-    if (!(reader ? reader(*m_pMetadata) : m_pMetadata->ReadQuickInfo()))
+    if (!ReadRecord(*m_pMetadata, m_readError))
         return false;
     TakeRecordStat();
     return true;

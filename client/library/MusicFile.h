@@ -25,8 +25,9 @@ class MusicFile : public SharedFile {
     // The longest auxiliary text sent, in bytes.
     static constexpr size_t kMaxAuxTextBytes = 512;
 
-    // Reads the record of a file for Load (size, time, tags, digest); the
-    // program's own reads the file itself (FileMetaData::ReadQuickInfo).
+    // Reads the record of a file for Load (size, time, tags, digest), once
+    // Load has opened the file; the program's own reads the file so opened
+    // (FileMetaData::ReadQuickInfo).
     using MetadataReader = std::function<bool(FileMetaData& metadata)>;
     // Puts another reader in place for every MusicFile; empty restores the
     // program's own.
@@ -41,8 +42,12 @@ class MusicFile : public SharedFile {
     bool HasGoodTags() const override;
     // Builds the record from the file; it stays held (count 1) even when the
     // read fails, and the caller drops the whole object then. On success the
-    // file's size and time are those the read found.
+    // file's size and time are those the read found. A file that could not
+    // be opened, or whose analysis had no descriptor to read with, leaves
+    // its errno value in GetReadError; one that was read and is no song
+    // leaves 0.
     [[nodiscard]] bool Load(const std::wstring& dirName, const std::wstring& fileName) override;
+    int GetReadError() const override { return m_readError; }
     // A row that is missing or fails its checksum makes the file forget its
     // stored size and time, so that the next scan reads it again; a good row
     // sets them. A database that fails to answer changes neither.
@@ -117,4 +122,5 @@ class MusicFile : public SharedFile {
     std::unique_ptr<FileMetaData> m_pMetadata;
     int32_t m_mdRefCount = 0;
     int32_t m_playCount;
+    int m_readError = 0;
 };

@@ -116,7 +116,7 @@ class Playlist : public SharedFile {
     [[nodiscard]] bool LoadPlaylist(const std::wstring& dirName, const std::wstring& fileName);
     // The errno value of the last LoadPlaylist that could not read its file;
     // 0 when it was read (whether or not it was an M3U file).
-    int GetReadError() const { return m_readError; }
+    int GetReadError() const override { return m_readError; }
     // Parses M3U text as if it were the file at `path` (relative track paths
     // are taken from its folder); what LoadPlaylist does after reading the
     // file, and what a fuzzer feeds. False (the playlist left as it was) when
@@ -198,6 +198,10 @@ class Playlist : public SharedFile {
     // written as this program writes it (its name and paths UTF-8, no line
     // grown past the limit, no byte-order mark); or this program wrote it.
     bool CanRewrite() const { return m_canRewrite; }
+    // A scan found the file empty and kept these entries in its place, once:
+    // a writer may have truncated it and not written yet.
+    bool KeptWhileEmpty() const { return m_keptWhileEmpty; }
+    void KeepWhileEmptyOnce() { m_keptWhileEmpty = true; }
 
   protected:
     // The read a rewrite starts from: the file's text and its record as
@@ -238,6 +242,7 @@ class Playlist : public SharedFile {
     bool m_flag = false;
     bool m_canRewrite = false;
     int m_readError = 0;
+    bool m_keptWhileEmpty = false;
     // The file as a rewrite last found it not at rest, and when (monotonic
     // seconds; -1 before the first).
     struct stat m_restRecord {};

@@ -32,6 +32,9 @@ class SharedFile {
     virtual bool HasGoodTags() const = 0;
     // Reads the file itself.
     [[nodiscard]] virtual bool Load(const std::wstring& dirName, const std::wstring& fileName) = 0;
+    // The errno value of the last Load that could not read the file; 0 when
+    // it was read, whether or not it turned out to be of its kind.
+    virtual int GetReadError() const { return 0; }
     virtual bool IsEnabled() const { return true; }
     // Loads the metadata row (or takes one more reference to the record
     // held). *crcFailed tells a row that did not match its checksum.

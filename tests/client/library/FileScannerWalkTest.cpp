@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 using testsupport::ScanHarness;
 
@@ -176,6 +177,29 @@ TEST(FileScannerWalkTest, RestartLoadsRowsWithoutReadingFilesAndDropsADuplicateR
         EXPECT_GE(cfID, 1u);
         EXPECT_LE(cfID, 3u);
     }
+
+    // A removal whose commit is refused leaves the row; the file, back on
+    // the disk, gets a second row, and a restart keeps the newer one with the
+    // song id stored since.
+    h.Remove("a.mp3");
+    sqlite3_commit_hook(
+        h.db.db.Get(), [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(1u, h.Scan().size());
+    sqlite3_commit_hook(h.db.db.Get(), nullptr, nullptr);
+    h.Write("a.mp3", 20);
+    EXPECT_EQ(1u, h.Scan().size());
+    SongInfo info;
+    info.songID = 7;
+    h.Scanner().SetSongInfo(h.CfId("a.mp3"), info);
+    h.Scanner().EndTransaction();
+    ASSERT_EQ(2, h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'a.mp3'"));
+    h.Restart();
+    EXPECT_TRUE(h.Scan().empty());
+    EXPECT_EQ(1, h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'a.mp3'"));
+    uint32_t songId = 0;
+    EXPECT_TRUE(h.Scanner().GetSongIdForCfId(h.CfId("a.mp3"), songId));
+    EXPECT_EQ(7u, songId);
+    EXPECT_EQ(3, h.Scanner().GetNumFiles());
 }
 
 TEST(FileScannerWalkTest, RealMp3FilesAreReadAndStored) {
@@ -337,7 +361,7 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
     }
 }
 
-TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
+TEST(FileScannerWalkTest, AChangedFileIsReadBeforeItReplacesTheKnownOneOrIsWithdrawn) {
     const std::string three = "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:5\r\n#MVINF:6\r\n#MVINF:7\r\n";
     const std::string four = three + "#MVINF:8\r\n";
     // The scanner's entries of the playlist, -1 when it has none.
@@ -351,12 +375,17 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         std::string changed;
         uint32_t type; // 0: nothing sent
         int entries;
+        // Scans after the change; those before the last keep the entries.
+        int scans = 1;
     };
     const Case cases[] = {
         {"read again under its cfID", "lists", four, SYNC_NEW, 4},
         {"no longer in the playlists folder", "other", four, SYNC_DEL, -1},
         // Its old entries stay until the file reads.
         {"truncated by a writer that has not written yet", "lists", "", 0, 3},
+        {"emptied, and still empty at the next scan", "lists", "", SYNC_DEL, -1, 2},
+        {"saved by another program as a plain list of paths", "lists", "/music/a.mp3\r\n/music/b.mp3\r\n",
+         SYNC_DEL, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,6 +399,11 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         testsupport::WriteFileText(h.music + "/lists/Mix.m3u", c.changed);
         h.db.host.playlistDir = h.Path(c.playlistsFolder);
         std::vector<SyncDelta> deltas = h.Scan();
+        for (int scan = 1; scan < c.scans; ++scan) {
+            EXPECT_TRUE(deltas.empty());
+            EXPECT_EQ(3, entries(h, cfID));
+            deltas = h.Scan();
+        }
         ASSERT_EQ(c.type == 0 ? 0u : 1u, deltas.size());
         EXPECT_EQ(c.entries, entries(h, cfID));
         EXPECT_EQ(c.type == SYNC_DEL ? 0u : cfID, h.CfId("lists/Mix.m3u"));
@@ -389,30 +423,48 @@ TEST(FileScannerWalkTest, AChangedPlaylistKeepsItsCfIdOrIsWithdrawn) {
         EXPECT_EQ(4, entries(h, cfID));
     }
 
-    // No descriptor to read it with: nothing is sent, and the file is read
-    // once descriptors are back, by the full scan the scanner tries again.
+    // No descriptor to read them with: nothing is sent, the playlist keeps
+    // its entries and the song its row and cfID, and both are read once
+    // descriptors are back, by the full scan the scanner tries again.
     testsupport::ManualClock clock;
     ScanHarness h;
     h.Write("Mix.m3u");
     testsupport::WriteFileText(h.music + "/Mix.m3u", three);
+    h.Write("song.mp3");
     h.Scan();
     const uint32_t cfID = h.CfId("Mix.m3u");
+    const uint32_t songCfId = h.CfId("song.mp3");
     testsupport::WriteFileText(h.music + "/Mix.m3u", "#EXTM3U\r\n#MVNAME:Mix\r\n#MVINF:50\r\n#MVINF:60\r\n");
+    h.Write("song.mp3", 20);
     {
         testsupport::DescriptorShortage shortage;
         shortage.Engage();
         ASSERT_TRUE(shortage.IsEngaged());
         h.Scanner().ScanSingleFile(h.Path("Mix.m3u"), 0);
+        h.Scanner().ScanSingleFile(h.Path("song.mp3"), 0);
     }
     EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
     EXPECT_EQ(3, entries(h, cfID));
+    EXPECT_EQ(songCfId, h.CfId("song.mp3"));
+    EXPECT_EQ(1,
+              h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'song.mp3' and size = 10"));
     EXPECT_TRUE(h.db.log.Contains("Keeping the entries of playlist"));
+    EXPECT_TRUE(h.db.log.Contains("as it was until it reads"));
     clock.Advance(FileScanner::kRetryScanSeconds * 1000);
     ASSERT_TRUE(h.Scanner().HasWorkUnits());
-    const std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
-    ASSERT_EQ(1u, deltas.size());
-    EXPECT_EQ(cfID, deltas[0].cfID);
+    EXPECT_EQ(std::vector<std::string>({"DEL song.mp3", "NEW Mix.m3u", "NEW song.mp3"}),
+              Describe(h, testsupport::FinishScans(h.Scanner()), {{songCfId, "song.mp3"}}));
+    EXPECT_EQ(cfID, h.CfId("Mix.m3u"));
     EXPECT_EQ(2, entries(h, cfID));
+    EXPECT_EQ(1,
+              h.db.Value("select count(*) from FileMetadata_v9 where fileName = 'song.mp3' and size = 20"));
+
+    // Read whole and no song any more, it goes.
+    const uint32_t newSongCfId = h.CfId("song.mp3");
+    h.Write("song.mp3", 0);
+    EXPECT_EQ(std::vector<std::string>({"DEL song.mp3"}), Describe(h, h.Scan(), {{newSongCfId, "song.mp3"}}));
+    EXPECT_EQ(0u, h.CfId("song.mp3"));
+    EXPECT_EQ(0, h.Rows());
 }
 
 TEST(FileScannerWalkTest, RowsThatWereNotStoredAreWrittenByALaterScan) {
@@ -441,28 +493,87 @@ TEST(FileScannerWalkTest, RowsThatWereNotStoredAreWrittenByALaterScan) {
              return [maxPages] { maxPages("1000000"); };
          }},
     };
+    // What the server hears of the deltas taken now, as the server link sends
+    // them: a new file only while the scanner still has it (each is
+    // acknowledged at once), and every removal.
+    struct Told {
+        int news = 0;
+        int removals = 0;
+        // Removals of files never sent.
+        int unsent = 0;
+    };
+    std::set<uint32_t> sent;
+    const auto tell = [&sent](FileScanner& scanner, Told& told) {
+        while (std::unique_ptr<SyncDelta> delta = scanner.PopDelta()) {
+            SharedFile* file = scanner.FindFileByCfId(delta->cfID);
+            if (delta->m_type == SYNC_NEW && file) {
+                ++told.news;
+                sent.insert(delta->cfID);
+                if (file->GetNewFile())
+                    scanner.FinishNewFile(delta->cfID);
+            } else if (delta->m_type == SYNC_DEL) {
+                ++told.removals;
+                told.unsent += sent.count(delta->cfID) == 0 ? 1 : 0;
+            }
+        }
+    };
+    // The due scans to their end, the link taking the changes after each step.
+    const auto scanAndTell = [&tell](FileScanner& scanner) {
+        Told told;
+        scanner.SetMaxOutstanding(UINT32_MAX);
+        while (scanner.HasWorkUnits()) {
+            scanner.ScanStep();
+            tell(scanner, told);
+        }
+        return told;
+    };
     constexpr int kFiles = 60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ManualClock clock;
         ScanHarness h;
+        sent.clear();
         for (int i = 0; i < kFiles; ++i)
             h.Write("song" + std::to_string(i) + ".mp3");
         const std::function<void()> spaceBack = c.fail(h.db.db.Get());
-        h.Scan();
+        // A scan quicker than the link: the changes are taken at its end, and
+        // none names a file the server was never sent.
+        h.Scanner().initScan(false);
+        h.Scanner().SetMaxOutstanding(UINT32_MAX);
+        while (h.Scanner().HasWorkUnits())
+            h.Scanner().ScanStep();
+        Told told;
+        tell(h.Scanner(), told);
+        EXPECT_EQ(0, told.unsent);
         // Every file the scanner keeps has its row; the others wait.
         const int64_t stored = h.db.CommittedValue("select count(*) from FileMetadata_v9");
         EXPECT_LT(stored, kFiles);
         EXPECT_EQ(stored, h.Scanner().GetNumFiles());
         EXPECT_EQ(0, h.Scanner().GetNumOutstanding());
 
+        // While the disk stays full, a retry announces nothing it cannot
+        // store, so it withdraws nothing.
+        for (int retry = 1; retry <= 5; ++retry) {
+            SCOPED_TRACE(retry);
+            clock.Advance(FileScanner::kLongestRetryScanSeconds * 1000);
+            ASSERT_TRUE(h.Scanner().HasWorkUnits());
+            told = scanAndTell(h.Scanner());
+            EXPECT_EQ(0, told.news);
+            EXPECT_EQ(0, told.removals);
+            EXPECT_EQ(stored, h.Scanner().GetNumFiles());
+        }
+
+        // Once there is room again, a retry comes within a few minutes
+        // however far the retries had grown apart.
         spaceBack();
-        clock.Advance(FileScanner::kRetryScanSeconds * 1000);
+        clock.Advance(FileScanner::kLongestStoreRetrySeconds * 1000);
         ASSERT_TRUE(h.Scanner().HasWorkUnits());
-        std::vector<SyncDelta> deltas = testsupport::FinishScans(h.Scanner());
-        EXPECT_EQ(kFiles - stored, static_cast<int64_t>(deltas.size()));
+        told = scanAndTell(h.Scanner());
+        EXPECT_EQ(kFiles - stored, told.news);
+        EXPECT_EQ(0, told.removals);
         EXPECT_EQ(kFiles, h.Scanner().GetNumFiles());
         EXPECT_EQ(kFiles, h.db.CommittedValue("select count(*) from FileMetadata_v9"));
+        EXPECT_EQ(0, h.Scanner().GetNumOutstanding());
         SongFileInfo info;
         for (int i = 0; i < kFiles; ++i)
             EXPECT_TRUE(h.Scanner().GetFileInfoByCfId(h.CfId("song" + std::to_string(i) + ".mp3"), info))

@@ -1,7 +1,7 @@
 // A scanner over a real music folder in a fresh directory. Its metadata
 // reader reads no audio: it takes size and time from stat, gives every file
-// a title and artist unless its name holds "poor", fails for names holding
-// "unreadable", and records its calls.
+// a title and artist unless its name holds "poor", takes an empty file or a
+// name holding "unreadable" for no song, and records its calls.
 #pragma once
 
 #include "client/library/MusicFile.h"
@@ -70,7 +70,8 @@ class ScanHarness {
         readPaths.push_back(md.utf8Path.substr(music.size() + 1));
         const std::string name = WideToUtf8(md.pFileName);
         struct stat st {};
-        if (name.find("unreadable") != std::string::npos || stat(md.utf8Path.c_str(), &st) != 0)
+        if (name.find("unreadable") != std::string::npos || stat(md.utf8Path.c_str(), &st) != 0 ||
+            st.st_size == 0)
             return false;
         md.size = static_cast<uint32_t>(st.st_size);
         md.lastModDate = static_cast<uint32_t>(st.st_mtime);
