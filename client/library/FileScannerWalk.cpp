@@ -265,11 +265,9 @@ void FileScanner::RemoveUnusedFiles() {
             if (file->SeenInScan(m_scanSerial))
                 continue;
             MVLOG(LOG_VERB, "removing unused file '%ls'", file->GetFileName().c_str());
-            QueueDelta(file, SYNC_DEL);
             unused.push_back(file->GetClientFileID());
         }
-        for (uint32_t cfID : unused)
-            (void)RemoveSharedFile(cfID);
+        WithdrawFiles(unused);
     }
     for (auto it = m_dirsById.begin(); it != m_dirsById.end();) {
         if (it->second->m_inUse) {

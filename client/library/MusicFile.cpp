@@ -36,6 +36,12 @@ bool ReadRecord(FileMetaData& metadata, int& readError) {
     const MusicFile::MetadataReader& reader = ReaderOverride();
     if (reader ? reader(metadata) : metadata.ReadQuickInfo(fd.Get()))
         return true;
+    // A read of the analysis that failed (an I/O error half way) is no answer.
+    if (metadata.GetReadError() != 0) {
+        readError = metadata.GetReadError();
+        MVLOG(LOG_ERR, "Could not read %ls: %s", metadata.GetFullPath().c_str(), std::strerror(readError));
+        return false;
+    }
     // The analysis reads through descriptors of its own: without one to
     // spare, it read nothing.
     const platform::UniqueFd spare(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));

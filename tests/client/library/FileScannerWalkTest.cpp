@@ -3,6 +3,7 @@
 #include "tests/client/library/ScanHarness.h"
 #include "tests/support/DescriptorShortage.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RefusedCalls.h"
 #include "tests/support/media/Mp3Fixture.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,17 @@ TEST(FileScannerWalkTest, RescansFollowTheDisk) {
               Describe(h, h.Scan(), third));
     EXPECT_EQ(4, h.Rows());
     EXPECT_EQ(L"size: 2 4 lst: 0 scanning: 0", h.Scanner().GetStatusText());
+
+    // A file found and gone again before the link sent it is never told of:
+    // its waiting new-file delta is taken back, and no removal goes.
+    h.Write("brief.mp3");
+    h.Scanner().ScanSingleFile(h.Path("brief.mp3"), 0);
+    h.Remove("brief.mp3");
+    h.Scanner().initScan(false);
+    while (h.Scanner().HasWorkUnits())
+        h.Scanner().ScanStep();
+    EXPECT_TRUE(testsupport::TakeDeltas(h.Scanner()).empty());
+    EXPECT_EQ(4, h.Rows());
 }
 
 TEST(FileScannerWalkTest, FirstScanIsQuickAndOneFullScanFollows) {
@@ -226,6 +238,17 @@ TEST(FileScannerWalkTest, RealMp3FilesAreReadAndStored) {
     EXPECT_EQ(L"tagged", info.name);
     EXPECT_EQ(static_cast<uint32_t>(MP3), info.encType);
     EXPECT_EQ(3u, info.printSecs);
+
+    // Changed, and its reads failing half way (a failing disk): it is kept as
+    // it was, not withdrawn as no song. The child tells the deltas it queued,
+    // twice over, plus 1 when the file kept its cfID.
+    const uint32_t cfID = h.CfId("tagged.mp3");
+    ASSERT_TRUE(testsupport::WriteMp3(h.music + "/tagged.mp3", "", 160, tags));
+    EXPECT_EQ(1, testsupport::RunRefusing(testsupport::FailingFileReads(), [&] {
+                  h.Scanner().ScanSingleFile(h.Path("tagged.mp3"), 0);
+                  const size_t queued = testsupport::TakeDeltas(h.Scanner()).size();
+                  return static_cast<int>(std::min<size_t>(queued, 100) * 2) + (h.CfId("tagged.mp3") == cfID);
+              }));
 }
 
 TEST(FileScannerWalkTest, SharesAreWalkedInOrderBreadthFirstOneUnitAStep) {
