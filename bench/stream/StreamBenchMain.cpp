@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -96,10 +97,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
 
 // Reads no audio: size and time from stat and a digest from the path, so the
 // library is scanned in moments. The song server reads each file itself.
-bool ReadByStat(FileMetaData& md) {
+bool ReadByStat(FileMetaData& md, int& readError) {
     struct stat st {};
-    if (stat(md.utf8Path.c_str(), &st) != 0)
+    if (stat(md.utf8Path.c_str(), &st) != 0) {
+        readError = errno;
         return false;
+    }
     md.size = static_cast<uint32_t>(st.st_size);
     md.lastModDate = static_cast<uint32_t>(st.st_mtime);
     md.digest = Md5HexOfBuffer(md.utf8Path.data(), static_cast<int>(md.utf8Path.size()));

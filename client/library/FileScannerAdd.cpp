@@ -91,7 +91,8 @@ void FileScanner::TakeUnloadedFile(const SharedDir& dir, const std::wstring& fil
     if (error != 0 && !platform::IsNoSuchPath(error)) {
         // Not read (no permission, no descriptor, a failing disk): what was
         // known stays, row and cfID, and its old size and time leave the file
-        // changed to the scan that tries again.
+        // changed to the scan that tries again. A new file that never read
+        // waits for the next scan, unless it was a shortage.
         if (!known)
             MVLOG(LOG_ERR, "Not adding %ls%ls until it reads, errcode: %i", dir.m_path.c_str(),
                   fileName.c_str(), error);
@@ -101,7 +102,7 @@ void FileScanner::TakeUnloadedFile(const SharedDir& dir, const std::wstring& fil
         else
             MVLOG(LOG_ERR, "Keeping %ls%ls as it was until it reads, errcode: %i", dir.m_path.c_str(),
                   fileName.c_str(), error);
-        RetryScanLater();
+        RetryScanIfKept(known != nullptr, error, dir.m_path, fileName);
         return;
     }
     if (!known)

@@ -34,11 +34,12 @@ bool ReadRecord(FileMetaData& metadata, int& readError) {
         return false;
     }
     const MusicFile::MetadataReader& reader = ReaderOverride();
-    if (reader ? reader(metadata) : metadata.ReadQuickInfo(fd.Get()))
+    if (reader ? reader(metadata, readError) : metadata.ReadQuickInfo(fd.Get()))
         return true;
-    // A read of the analysis that failed (an I/O error half way) is no answer.
-    if (metadata.GetReadError() != 0) {
+    if (!reader)
         readError = metadata.GetReadError();
+    // A read of the analysis that failed (an I/O error half way) is no answer.
+    if (readError != 0) {
         MVLOG(LOG_ERR, "Could not read %ls: %s", metadata.GetFullPath().c_str(), std::strerror(readError));
         return false;
     }

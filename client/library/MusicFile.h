@@ -27,8 +27,9 @@ class MusicFile : public SharedFile {
 
     // Reads the record of a file for Load (size, time, tags, digest), once
     // Load has opened the file; the program's own reads the file so opened
-    // (FileMetaData::ReadQuickInfo).
-    using MetadataReader = std::function<bool(FileMetaData& metadata)>;
+    // (FileMetaData::ReadQuickInfo). False with `readError` 0 for a file
+    // read and no song, else with the errno value of a read that failed.
+    using MetadataReader = std::function<bool(FileMetaData& metadata, int& readError)>;
     // Puts another reader in place for every MusicFile; empty restores the
     // program's own.
     static void SetMetadataReader(MetadataReader reader);

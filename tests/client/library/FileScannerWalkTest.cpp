@@ -345,6 +345,13 @@ TEST(FileScannerWalkTest, OnlyAWholeWalkRemovesWhatItDidNotSee) {
              failing("sub/c.mp3", EACCES, false)(h);
          },
          1, 1, 2, "Nothing known was kept at", false},
+        {"nor one that cannot be read",
+         [](ScanHarness& h) {
+             h.Write("sub/eio.mp3");
+             h.Remove("a.mp3");
+             h.Scanner().initScan(false);
+         },
+         1, 1, 2, "Nothing known was kept at", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

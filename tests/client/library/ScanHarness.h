@@ -1,7 +1,8 @@
 // A scanner over a real music folder in a fresh directory. Its metadata
 // reader reads no audio: it takes size and time from stat, gives every file
 // a title and artist unless its name holds "poor", takes an empty file or a
-// name holding "unreadable" for no song, and records its calls.
+// name holding "unreadable" for no song, fails to read a name holding "eio"
+// as a failing disk does, and records its calls.
 #pragma once
 
 #include "client/library/MusicFile.h"
@@ -9,6 +10,8 @@
 #include "tests/client/library/LibraryDb.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -21,7 +24,8 @@ class ScanHarness {
     ScanHarness() {
         std::filesystem::create_directories(music);
         Share();
-        MusicFile::SetMetadataReader([this](FileMetaData& md) { return Read(md); });
+        MusicFile::SetMetadataReader(
+            [this](FileMetaData& md, int& readError) { return Read(md, readError); });
     }
     ~ScanHarness() { MusicFile::SetMetadataReader({}); }
     ScanHarness(const ScanHarness&) = delete;
@@ -65,10 +69,14 @@ class ScanHarness {
         db.scanner->SetCurShares(db.host.shares);
     }
 
-    bool Read(FileMetaData& md) {
+    bool Read(FileMetaData& md, int& readError) {
         ++reads;
         readPaths.push_back(md.utf8Path.substr(music.size() + 1));
         const std::string name = WideToUtf8(md.pFileName);
+        if (name.find("eio") != std::string::npos) {
+            readError = EIO;
+            return false;
+        }
         struct stat st {};
         if (name.find("unreadable") != std::string::npos || stat(md.utf8Path.c_str(), &st) != 0 ||
             st.st_size == 0)
