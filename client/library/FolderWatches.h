@@ -4,6 +4,8 @@
 // Not thread-safe: the monitor holds its lock around it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -31,6 +33,11 @@ struct WatchedShare {
     std::set<std::string> unwatched;
     uint64_t watchRetryDelayMs = 0;
     uint64_t nextWatchRetryMs = 0;
+    // The share's folder as it was last watched (device and inode; 0 while
+    // it is not): a file system mounted on it, or taken off it, makes it
+    // another folder, which no watch of the old one tells of.
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
 };
 
 struct WatchedFolder {

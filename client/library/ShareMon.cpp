@@ -29,6 +29,11 @@ void ShareMon::Start() {
         return;
     }
     state.inotify = std::move(inotify);
+    state.mounts = std::make_unique<platform::MountTable>();
+    if (!state.mounts->IsValid()) {
+        MVLOG(LOG_ERR, "Could not watch the mounted file systems, err %i", errno);
+        state.mounts.reset();
+    }
     m_thread = platform::Thread::Start([shared = m_state] { shared->Run(); });
     if (!m_thread) {
         MVLOG(LOG_CRIT, "Could not start the share monitor thread");

@@ -28,8 +28,11 @@ void ShareMon::State::Run() {
             MutexLock lock(mutex);
             timeout = PollTimeoutMs(platform::MonotonicMs());
         }
-        pollfd fds[2] = {{inotify->Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
-        if (poll(fds, 2, timeout) < 0) {
+        // A negative descriptor is passed over.
+        pollfd fds[3] = {{inotify->Get(), POLLIN, 0},
+                         {wake.Get(), POLLIN, 0},
+                         {mounts ? mounts->Get() : -1, platform::MountTable::kChangeEvents, 0}};
+        if (poll(fds, 3, timeout) < 0) {
             if (errno == EINTR)
                 continue;
             const int error = errno;
@@ -46,6 +49,8 @@ void ShareMon::State::Run() {
             ReadChanges(buffer);
         MutexLock lock(mutex);
         const uint64_t nowMs = platform::MonotonicMs();
+        if (fds[2].revents & (platform::MountTable::kChangeEvents | POLLERR))
+            NoteMountsChanged(nowMs);
         QueueDueFallbackScans(nowMs);
         RetryDueWatches(nowMs);
     }

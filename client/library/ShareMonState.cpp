@@ -5,6 +5,8 @@
 #include "include/text/Utf8.h"
 #include "platform/time/Clock.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,6 +32,8 @@ void ShareMon::State::StartShare(WatchedShare& share) {
     const WalkOutcome outcome = watches.WatchShare(share);
     if (outcome.topError != 0)
         MVLOG(LOG_ERR, "RDCW failed, err %i", outcome.topError);
+    else
+        RecordShareFolder(share);
     NoteWalk(share, outcome);
 }
 
@@ -77,13 +81,19 @@ void ShareMon::State::QueueDueFallbackScans(uint64_t nowMs) {
 }
 
 void ShareMon::State::LoseShareFolder(WatchedShare& share) {
+    ForgetShareFolder(share);
+    share.nextWatchRetryMs = 0;
+    NoteWalk(share, WalkOutcome());
+}
+
+void ShareMon::State::ForgetShareFolder(WatchedShare& share) {
     // The watches of the tree that went tell nothing of a folder made in its
     // place; walking the share's folder again watches all of it.
     watches.DropShare(share);
+    share.folderDevice = 0;
+    share.folderInode = 0;
     share.unwatched.clear();
     share.unwatched.insert(share.utf8Path);
-    share.nextWatchRetryMs = 0;
-    NoteWalk(share, WalkOutcome());
 }
 
 void ShareMon::State::RetryDueWatches(uint64_t nowMs) {
@@ -99,6 +109,8 @@ void ShareMon::State::RetryDueWatches(uint64_t nowMs) {
             NoteWalk(*share, outcome);
             if (outcome.topError != 0 || outcome.limitReached || share->unwatched.count(folder) != 0)
                 continue;
+            if (own)
+                RecordShareFolder(*share);
             // What changed in it while it was not watched went unseen.
             const std::wstring path = own ? share->path : Utf8ToWide(folder);
             MVLOG(LOG_INFO, "The folder %ls is watched again; asking for a full scan", path.c_str());
@@ -109,12 +121,42 @@ void ShareMon::State::RetryDueWatches(uint64_t nowMs) {
             share->nextWatchRetryMs = 0;
             continue;
         }
-        share->watchRetryDelayMs = std::min(2 * share->watchRetryDelayMs, kLongestWatchRetryMs);
+        share->watchRetryDelayMs = share->watchRetryDelayMs == 0
+                                       ? kWatchRetryMs
+                                       : std::min(2 * share->watchRetryDelayMs, kLongestWatchRetryMs);
         share->nextWatchRetryMs = nowMs + share->watchRetryDelayMs;
         MVLOG(LOG_INFO, "%d folders of %ls are still not watched; trying again in %llu s",
               static_cast<int>(share->unwatched.size()), share->path.c_str(),
               static_cast<unsigned long long>(share->watchRetryDelayMs / 1000));
     }
+}
+
+void ShareMon::State::NoteMountsChanged(uint64_t nowMs) {
+    for (const std::unique_ptr<WatchedShare>& share : shares) {
+        if (!share->unwatched.empty()) {
+            // A drive mounted may bring back what could not be watched.
+            share->watchRetryDelayMs = 0;
+            share->nextWatchRetryMs = nowMs;
+            continue;
+        }
+        struct stat now {};
+        if (share->folderInode == 0 || stat(share->utf8Path.c_str(), &now) != 0 ||
+            (now.st_dev == share->folderDevice && now.st_ino == share->folderInode))
+            continue;
+        MVLOG(LOG_INFO, "The shared folder %ls is another folder now; watching it again",
+              share->path.c_str());
+        ForgetShareFolder(*share);
+        share->watchRetryDelayMs = 0;
+        share->nextWatchRetryMs = nowMs;
+    }
+}
+
+void ShareMon::State::RecordShareFolder(WatchedShare& share) {
+    struct stat now {};
+    if (stat(share.utf8Path.c_str(), &now) != 0)
+        return;
+    share.folderDevice = now.st_dev;
+    share.folderInode = now.st_ino;
 }
 
 int ShareMon::State::PollTimeoutMs(uint64_t nowMs) const {

@@ -8,6 +8,7 @@
 #include "client/library/ShareMon.h"
 #include "include/thread/Mutex.h"
 #include "platform/fs/Inotify.h"
+#include "platform/fs/MountTable.h"
 #include "platform/ui/EventFd.h"
 
 #include <atomic>
@@ -19,8 +20,9 @@ struct ShareMon::State {
     explicit State(WatchSeam addWatch);
 
     // ---- on the monitor thread ----
-    // The loop: waits for changes, the wake-up, the next fallback scan or
-    // the next try of unwatched folders.
+    // The loop: waits for changes, the wake-up, a change of the mounted
+    // file systems, the next fallback scan or the next try of unwatched
+    // folders.
     void Run();
     // Reads and handles what the kernel has queued.
     void ReadChanges(std::vector<char>& buffer);
@@ -40,10 +42,18 @@ struct ShareMon::State {
     // The share's own folder went (deleted, moved away, unmounted): its
     // watches are dropped, and the folder is watched again once it is back.
     void LoseShareFolder(WatchedShare& share);
+    // Drops the watches of the share's folder and notes it as not watched.
+    void ForgetShareFolder(WatchedShare& share);
     void QueueDueFallbackScans(uint64_t nowMs);
     // Walks again from the unwatched folders of the shares whose try is due;
     // each folder watched now asks for a full scan.
     void RetryDueWatches(uint64_t nowMs);
+    // A file system was mounted or unmounted: folders not watched are tried
+    // now, on a fresh back-off, and a share whose folder is another folder
+    // now (a drive mounted on it) is watched afresh.
+    void NoteMountsChanged(uint64_t nowMs);
+    // Notes which folder the share's watched folder is.
+    static void RecordShareFolder(WatchedShare& share);
     // Milliseconds until the next fallback scan or try; -1 when none is due.
     int PollTimeoutMs(uint64_t nowMs) const;
 
@@ -51,8 +61,10 @@ struct ShareMon::State {
     WatchSeam addWatch;
     // inotify_add_watch on `inotify`.
     AddWatchFn systemAdd;
-    // Made when the monitor starts.
+    // Made when the monitor starts; without the mount table (refused), a
+    // drive that comes back is noticed on the back-off alone.
     std::unique_ptr<platform::Inotify> inotify;
+    std::unique_ptr<platform::MountTable> mounts;
     platform::EventFd wake;
     std::atomic<bool> stopping{false};
     bool running = false;

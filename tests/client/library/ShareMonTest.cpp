@@ -3,11 +3,14 @@
 #include "include/text/Utf8.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RefusedCalls.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,30 @@ void Append(const std::string& path) {
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(1, write(fd, "x", 1));
     close(fd);
+}
+
+// The result of RunWithOwnMounts where the system gives no mount namespace.
+constexpr int kNoMounts = 200;
+
+// Runs `work` in a child with a namespace of mounts of its own, where it may
+// mount and unmount file systems (as root, or as the root of a user
+// namespace of its own); `work`'s result, or kNoMounts.
+int RunWithOwnMounts(const std::function<int()>& work) {
+    return testsupport::RunRefusing({}, [&] {
+        const std::string uid = std::to_string(getuid());
+        const std::string gid = std::to_string(getgid());
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return kNoMounts;
+            testsupport::WriteFileText("/proc/self/setgroups", "deny");
+            testsupport::WriteFileText("/proc/self/uid_map", "0 " + uid + " 1");
+            testsupport::WriteFileText("/proc/self/gid_map", "0 " + gid + " 1");
+        }
+        // Nothing mounted here reaches the rest of the system.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return kNoMounts;
+        return work();
+    });
 }
 
 class ShareMonTest : public ::testing::Test {
@@ -289,4 +316,49 @@ TEST(ShareMonRetryTest, FoldersThatCouldNotBeWatchedAreWatchedOnceTheyCanBe) {
         EXPECT_EQ(std::vector<std::string>({"FULL_SCAN " + std::string(c.folder), late, late}), seen);
         EXPECT_TRUE(log.Contains("is watched again"));
     }
+}
+
+TEST(ShareMonRetryTest, AFileSystemMountedOnAShareFolderOrTakenOffItIsWatchedAtOnce) {
+    TempDir dir;
+    const std::string share = dir.File("share");
+    ASSERT_EQ(0, mkdir(share.c_str(), 0755));
+    // Each step that fails tells its number.
+    const int result = RunWithOwnMounts([&] {
+        ShareMon monitor;
+        monitor.Start();
+        monitor.SetShares({Utf8ToWide(share)});
+        std::vector<std::string> seen;
+        const auto requested = [&](const std::string& request) {
+            return WaitUntil([&] {
+                std::list<std::unique_ptr<ScanFileRequest>> taken;
+                monitor.TakeChanges(taken);
+                for (const auto& one : taken)
+                    seen.push_back(std::string(TypeName(one->GetType())) + " " +
+                                   WideToUtf8(one->GetPath()).substr(dir.Path().size() + 1));
+                return std::find(seen.begin(), seen.end(), request) != seen.end();
+            });
+        };
+        // A drive mounted on the folder: what it holds is scanned, and it is
+        // watched.
+        if (mount("none", share.c_str(), "tmpfs", 0, nullptr) != 0)
+            return kNoMounts;
+        if (!requested("FULL_SCAN share"))
+            return 1;
+        testsupport::WriteFileText(share + "/late.mp3", "x");
+        if (!requested("SINGLE_FILE share/late.mp3"))
+            return 2;
+        // Taken off again: the folder beneath is scanned and watched.
+        seen.clear();
+        if (umount(share.c_str()) != 0)
+            return 3;
+        if (!requested("FULL_SCAN share"))
+            return 4;
+        testsupport::WriteFileText(share + "/after.mp3", "x");
+        if (!requested("SINGLE_FILE share/after.mp3"))
+            return 5;
+        return 0;
+    });
+    if (result == kNoMounts)
+        GTEST_SKIP() << "no namespace of mounts of its own here";
+    EXPECT_EQ(0, result);
 }
